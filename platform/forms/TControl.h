@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TComponent.h"
+#include "Types.h"
+
+class TCanvas;
+class TForm;
+
+// A component with a place on a form. Controls paint into the form's client area and
+// receive the mouse presses that land on them; a hidden control does neither.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    TForm* Parent() const { return parent_; }
+    void SetParent(TForm* parent);
+
+    bool Contains(int x, int y) const { return Visible && x >= Left && y >= Top && x < Left + Width && y < Top + Height; }
+
+    virtual void Paint(TCanvas&) {}
+    // Delivers a press at client coordinates (x, y) relative to the control.
+    virtual void MouseDown(TMouseButton, TShiftState, int, int) {}
+
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Visible = true;
+    TCursor Cursor = crDefault;
+    int TabOrder = -1;
+
+private:
+    TForm* parent_ = nullptr;
+};
