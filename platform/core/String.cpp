@@ -86,7 +86,7 @@ String String::FromBytes(std::string_view bytes)
     return String(std::move(out));
 }
 
-std::string String::ToBytes() const
+std::string String::Encode(bool keepStrayBytes) const
 {
     std::string out;
     out.reserve(text_.size());
@@ -95,7 +95,7 @@ std::string String::ToBytes() const
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text_.size() && text_[i + 1] >= 0xDC00 && text_[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (text_[i + 1] - 0xDC00));
             ++i;
-        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+        } else if (keepStrayBytes && u >= 0xDC80 && u <= 0xDCFF) {
             // A stray byte that came in through FromBytes goes back out unchanged.
             out += static_cast<char>(u & 0xFF);
         } else if (u >= 0xD800 && u <= 0xDFFF) {

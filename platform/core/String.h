@@ -18,8 +18,10 @@ public:
     String(std::u16string text) : text_(std::move(text)) {}
 
     static String FromBytes(std::string_view bytes);
-    std::string ToBytes() const;
-    std::string ToUtf8() const { return ToBytes(); }
+    // The exact bytes this text came from; for paths and other byte strings.
+    std::string ToBytes() const { return Encode(true); }
+    // Valid UTF-8 for display; stray bytes show as U+FFFD.
+    std::string ToUtf8() const { return Encode(false); }
 
     const std::u16string& u16() const { return text_; }
     const char16_t* c_str() const { return text_.c_str(); }
@@ -43,5 +45,7 @@ public:
     friend std::strong_ordering operator<=>(const String&, const String&) = default;
 
 private:
+    std::string Encode(bool keepStrayBytes) const;
+
     std::u16string text_;
 };

@@ -1,5 +1,7 @@
 #include "TControl.h"
 
+#include "TForm.h"
+
 TControl::TControl(TComponent* AOwner)
     : TComponent(AOwner)
 {
@@ -12,5 +14,11 @@ TControl::~TControl()
 
 void TControl::SetParent(TForm* parent)
 {
+    if (parent == parent_)
+        return;
+    if (parent_)
+        parent_->RemoveControl(this);
     parent_ = parent;
+    if (parent_)
+        parent_->InsertControl(this);
 }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes the framework's component classes known to the layout reader. Safe to call often.
+void RegisterStandardClasses();

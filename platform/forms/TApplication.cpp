@@ -1,0 +1,177 @@
+#include "TApplication.h"
+
+#include "ErrorBox.h"
+#include "LoopTimers.h"
+#include "SysUtils.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <unistd.h>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+String RunningExecutable()
+{
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0)
+        return {};
+    buffer.resize(static_cast<std::size_t>(length));
+    return String::FromBytes(buffer);
+}
+
+// The application object lives for the whole run and goes last, so that the forms and
+// their media close their devices before the process ends.
+struct ApplicationLifetime {
+    ApplicationLifetime() { Application = new TApplication(nullptr); }
+    ~ApplicationLifetime()
+    {
+        delete Application;
+        Application = nullptr;
+    }
+} g_applicationLifetime;
+
+bool g_videoStarted = false;
+
+} // namespace
+
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner)
+    , ExeName(RunningExecutable())
+    , Title(TitleFromExeName(ExeName))
+{
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+    ErrorBox::ReleaseResources();
+    if (g_videoStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+void TApplication::Initialize()
+{
+}
+
+void TApplication::InitializeVideo()
+{
+    if (g_videoStarted)
+        return;
+    // A tuner must not keep the screen awake or switch off the desktop's compositor.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw EPlatformError(String(std::string("Cannot open the display: ") + SDL_GetError()));
+    g_videoStarted = true;
+}
+
+String TApplication::TitleFromExeName(const String& exeName)
+{
+    String name = ExtractFileName(exeName);
+    const auto dot = name.u16().find(u'.');
+    std::u16string title = name.u16().substr(0, dot);
+    for (std::size_t i = 1; i < title.size(); ++i)
+        if (title[i] >= u'A' && title[i] <= u'Z')
+            title[i] = static_cast<char16_t>(title[i] - u'A' + u'a');
+    return String(std::move(title));
+}
+
+String TApplication::ErrorText(const Exception& e)
+{
+    const Exception& base = e.BaseException();
+    String text = (&base != &e && !base.Message().IsEmpty()) ? base.Message() : e.Message();
+    if (!text.IsEmpty() && text[text.Length() - 1] > u'.')
+        text += ".";
+    return text;
+}
+
+void TApplication::ShowException(const Exception& e)
+{
+    ErrorBox::Show(Title, ErrorText(e), mainForm_);
+}
+
+void TApplication::HandleException()
+{
+    try {
+        throw;
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        ShowException(e);
+    } catch (const std::exception& e) {
+        ErrorBox::Show("Error", String(e.what()), mainForm_);
+    } catch (...) {
+        ErrorBox::Show("Error", "Unknown error", mainForm_);
+    }
+}
+
+void TApplication::FormDestroyed(TForm* form)
+{
+    if (form == mainForm_) {
+        mainForm_ = nullptr;
+        terminated_ = true;
+    }
+}
+
+TForm* TApplication::FormForWindow(std::uint32_t windowId) const
+{
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* form = dynamic_cast<TForm*>(Components(i)); form && form->WindowID() == windowId)
+            return form;
+    return nullptr;
+}
+
+void TApplication::Dispatch(const SDL_Event& event)
+{
+    std::uint32_t windowId = 0;
+    switch (event.type) {
+    case SDL_QUIT:
+        terminated_ = true;
+        return;
+    case SDL_WINDOWEVENT:
+        windowId = event.window.windowID;
+        break;
+    case SDL_MOUSEMOTION:
+        windowId = event.motion.windowID;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        windowId = event.button.windowID;
+        break;
+    default:
+        return;
+    }
+    if (TForm* form = FormForWindow(windowId))
+        form->HandleEvent(event);
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_)
+        return;
+    mainForm_->Show();
+    while (!terminated_) {
+        // Sleep until the next event or the next timer; with no timer pending, on events alone.
+        SDL_Event event;
+        int got;
+        if (const auto deadline = LoopTimers::NextDeadline()) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - LoopTimers::Clock::now());
+            got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, INT_MAX)));
+        } else {
+            got = SDL_WaitEvent(&event);
+        }
+        try {
+            if (got)
+                Dispatch(event);
+            LoopTimers::RunDue();
+        } catch (...) {
+            HandleException();
+        }
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Exception.h"
+#include "TForm.h"
+
+#include <vector>
+
+// The application object: owns the forms, runs the event loop on the calling thread and
+// reports errors that reach it.
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* AOwner);
+    ~TApplication() override;
+
+    void Initialize();
+
+    // Constructs a form owned by the application and stores it in *reference; the first
+    // form created becomes the main form. When construction throws, *reference is null.
+    template <class TFormClass>
+    void CreateForm(TFormClass** reference)
+    {
+        *reference = nullptr;
+        TFormClass* form = new TFormClass(this);
+        *reference = form;
+        if (!mainForm_)
+            mainForm_ = form;
+    }
+
+    // Shows the main form and dispatches events until the main form closes.
+    void Run();
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+
+    // Shows the error box for an error; the program goes on afterwards.
+    void ShowException(const Exception& e);
+    // Reports the error in flight from an event handler: nothing for EAbort, the error box
+    // for the Exception family, the fallback box for anything else.
+    void HandleException();
+
+    TForm* MainForm() const { return mainForm_; }
+    void FormDestroyed(TForm* form);
+
+    // Starts the windowing system on first use; throws when there is no display.
+    static void InitializeVideo();
+
+    // The error box's text for an error: the innermost wrapped message when there is one
+    // and it is not empty, else the error's own; a "." is added after a last character
+    // that sorts above ".".
+    static String ErrorText(const Exception& e);
+    // The title for an executable path: the file name up to its first ".", every character
+    // after the first in lower case.
+    static String TitleFromExeName(const String& exeName);
+
+    bool MainFormOnTaskBar = false;
+    // The running executable's real path, symbolic links resolved.
+    const String ExeName;
+    String Title;
+
+private:
+    void Dispatch(const SDL_Event& event);
+    TForm* FormForWindow(std::uint32_t windowId) const;
+
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;

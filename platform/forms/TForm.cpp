@@ -1,0 +1,233 @@
+#include "TForm.h"
+
+#include "Exception.h"
+#include "LayoutReader.h"
+#include "Resources.h"
+#include "StandardClasses.h"
+#include "TApplication.h"
+#include "TCanvas.h"
+
+#include <algorithm>
+
+TForm::TForm(TComponent* AOwner)
+    : TComponent(AOwner)
+{
+}
+
+TForm::~TForm()
+{
+    // Controls unregister from this form as they go, so they must go while it is whole.
+    DestroyComponents();
+    if (Application)
+        Application->FormDestroyed(this);
+}
+
+void TForm::ReadLayout(const FormClass& formClass)
+{
+    RegisterStandardClasses();
+    formClass_ = &formClass;
+    const std::span<const std::uint8_t> layout = FindResource(formClass.name);
+    LayoutReader::Read(*this, std::string_view(reinterpret_cast<const char*>(layout.data()), layout.size()));
+}
+
+std::string_view TForm::LayoutClassName() const
+{
+    return formClass_ ? formClass_->name : Class().name;
+}
+
+void TForm::InsertComponent(TComponent& component)
+{
+    if (auto* control = dynamic_cast<TControl*>(&component))
+        control->SetParent(this);
+}
+
+std::string TForm::BindField(std::string_view name, TComponent& component)
+{
+    if (!formClass_)
+        return {};
+    for (const FormClass::Field& field : formClass_->fields) {
+        if (field.name == name) {
+            if (!field.assign(*this, &component))
+                return std::string(name) + " does not fit the field " + std::string(field.typeName);
+            return {};
+        }
+    }
+    return {};
+}
+
+TMouseEvent TForm::FindMouseHandler(std::string_view name)
+{
+    if (formClass_)
+        for (const FormClass::MouseHandler& handler : formClass_->mouseHandlers)
+            if (handler.name == name)
+                return handler.bind(*this);
+    return {};
+}
+
+void TForm::InsertControl(TControl* control)
+{
+    controls_.push_back(control);
+    Invalidate();
+}
+
+void TForm::RemoveControl(TControl* control)
+{
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+    Invalidate();
+}
+
+TControl* TForm::ControlAt(int x, int y) const
+{
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+        if ((*it)->Contains(x, y))
+            return *it;
+    return nullptr;
+}
+
+std::uint32_t TForm::WindowID() const
+{
+    return window_ ? SDL_GetWindowID(window_.get()) : 0;
+}
+
+void TForm::CreateWindow()
+{
+    if (window_)
+        return;
+    TApplication::InitializeVideo();
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (BorderStyle == bsSizeable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    if (BorderStyle == bsNone)
+        flags |= SDL_WINDOW_BORDERLESS;
+    // Designed positions are used only where the form asks for them; otherwise the window
+    // manager places the window.
+    const bool designed = Position == poDesigned || Position == poDefaultSizeOnly;
+    const int x = designed ? Left : (Position == poScreenCenter ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED);
+    const int y = designed ? Top : (Position == poScreenCenter ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED);
+    window_.reset(SDL_CreateWindow(Caption.ToUtf8().c_str(), x, y, ClientWidth, ClientHeight, flags));
+    if (!window_)
+        ThrowSdlError("Cannot create the window");
+}
+
+void TForm::Show()
+{
+    CreateWindow();
+    SDL_SetWindowTitle(window_.get(), Caption.ToUtf8().c_str());
+    SDL_ShowWindow(window_.get());
+    visible_ = true;
+    Paint();
+}
+
+void TForm::Hide()
+{
+    if (window_)
+        SDL_HideWindow(window_.get());
+    visible_ = false;
+}
+
+void TForm::Close()
+{
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        Hide();
+}
+
+void TForm::Invalidate()
+{
+    if (visible_)
+        Paint();
+}
+
+void TForm::Paint()
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!surface)
+        ThrowSdlError("Cannot draw the window");
+    TCanvas canvas(surface);
+    canvas.FillRect(0, 0, surface->w, surface->h, Color);
+    for (TControl* control : controls_) {
+        if (!control->Visible)
+            continue;
+        canvas.SetViewport(control->Left, control->Top, control->Width, control->Height);
+        control->Paint(canvas);
+    }
+    SDL_UpdateWindowSurface(window_.get());
+}
+
+void TForm::UpdateCursor(int x, int y)
+{
+    const TControl* control = ControlAt(x, y);
+    SDL_Cursor* wanted = SDL_GetDefaultCursor();
+    if (control && control->Cursor == crHandPoint) {
+        if (!handCursor_)
+            handCursor_.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));
+        if (handCursor_)
+            wanted = handCursor_.get();
+    }
+    if (wanted != shownCursor_) {
+        SDL_SetCursor(wanted);
+        shownCursor_ = wanted;
+    }
+}
+
+void TForm::MouseDown(const SDL_MouseButtonEvent& event)
+{
+    TMouseButton button;
+    TShiftState shift;
+    switch (event.button) {
+    case SDL_BUTTON_LEFT:
+        button = mbLeft;
+        shift << ssLeft;
+        break;
+    case SDL_BUTTON_RIGHT:
+        button = mbRight;
+        shift << ssRight;
+        break;
+    case SDL_BUTTON_MIDDLE:
+        button = mbMiddle;
+        shift << ssMiddle;
+        break;
+    default:
+        return;
+    }
+    const SDL_Keymod mods = SDL_GetModState();
+    if (mods & KMOD_SHIFT)
+        shift << ssShift;
+    if (mods & KMOD_CTRL)
+        shift << ssCtrl;
+    if (mods & KMOD_ALT)
+        shift << ssAlt;
+    if (event.clicks >= 2)
+        shift << ssDouble;
+    UpdateCursor(event.x, event.y);
+    if (TControl* control = ControlAt(event.x, event.y))
+        control->MouseDown(button, shift, event.x - control->Left, event.y - control->Top);
+}
+
+void TForm::HandleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (visible_)
+                Paint();
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            shownCursor_ = nullptr;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            Close();
+            break;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        UpdateCursor(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        MouseDown(event.button);
+        break;
+    }
+}

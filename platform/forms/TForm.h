@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ComponentClass.h"
+#include "FormClass.h"
+#include "SdlHandles.h"
+#include "TControl.h"
+
+#include <vector>
+
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+constexpr int DEFAULT_CHARSET = 1;
+
+struct TFont {
+    String Name = "Tahoma";
+    int Height = -11;
+    TColor Color = clWindowText;
+    int Charset = DEFAULT_CHARSET;
+    unsigned Style = 0;
+};
+
+// A top-level window. Its layout is read from the resource named after its class; the
+// window itself is created when the form is first shown, so constructing a form needs no
+// display. Pixels are never scaled: pictures and hot spots keep their designed positions
+// relative to each other at any screen density.
+class TForm : public TComponent, private LayoutContext {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    void Show();
+    void Hide();
+    // Closing the application's main form ends the application; other forms just hide.
+    void Close();
+    bool Visible() const { return visible_; }
+    void Invalidate();
+
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    // The topmost visible control at client coordinates (x, y), or null.
+    TControl* ControlAt(int x, int y) const;
+
+    // For the application's event loop.
+    SDL_Window* Handle() const { return window_.get(); }
+    std::uint32_t WindowID() const;
+    void HandleEvent(const SDL_Event& event);
+
+    String Caption;
+    int ClientWidth = 300;
+    int ClientHeight = 200;
+    int Left = 0;
+    int Top = 0;
+    TColor Color = clBtnFace;
+    TFont Font;
+    TPosition Position = poDefaultPosOnly;
+    TFormBorderStyle BorderStyle = bsSizeable;
+    unsigned BorderIcons = biSystemMenu | biMinimize | biMaximize;
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+    bool OldCreateOrder = false;
+
+    static const ComponentClass& Class();
+
+protected:
+    // Reads the layout stored under the form class's name: creates the components, sets
+    // their properties and binds the class's fields and handlers.
+    void ReadLayout(const FormClass& formClass);
+
+private:
+    friend class TControl;
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+
+    void CreateWindow();
+    void Paint();
+    void UpdateCursor(int x, int y);
+    void MouseDown(const SDL_MouseButtonEvent& event);
+
+    // LayoutContext
+    std::string_view LayoutClassName() const override;
+    const ComponentClass& LayoutClass() const override { return Class(); }
+    TComponent& LayoutComponent() override { return *this; }
+    void InsertComponent(TComponent& component) override;
+    std::string BindField(std::string_view name, TComponent& component) override;
+    TMouseEvent FindMouseHandler(std::string_view name) override;
+
+    const FormClass* formClass_ = nullptr;
+    std::vector<TControl*> controls_;
+    SdlWindow window_;
+    SdlCursor handCursor_;
+    SDL_Cursor* shownCursor_ = nullptr;
+    bool visible_ = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "TControl.h"
+#include "TPicture.h"
+
+// Shows a picture at its natural size from the control's top-left corner, clipped to the
+// control's bounds; or scaled to them with Stretch, or centred with Center.
+class TImage : public TControl {
+public:
+    using TControl::TControl;
+
+    void Paint(TCanvas& canvas) override;
+
+    TPicture Picture;
+    bool Stretch = false;
+    bool Center = false;
+    bool Proportional = false;
+    bool Transparent = false;
+};

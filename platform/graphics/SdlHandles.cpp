@@ -1,0 +1,10 @@
+#include "SdlHandles.h"
+
+#include "Exception.h"
+
+#include <string>
+
+void ThrowSdlError(const char* what)
+{
+    throw EPlatformError(String(std::string(what) + ": " + SDL_GetError()));
+}

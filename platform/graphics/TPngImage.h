@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "TGraphic.h"
+
+// A PNG picture, decoded by our own PNG decoder.
+class TPngImage : public TGraphic {
+public:
+    void LoadFromBytes(std::span<const std::uint8_t> data) override;
+
+private:
+    Bitmap bitmap_;
+};

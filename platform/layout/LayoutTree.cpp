@@ -1,0 +1,22 @@
+#include "LayoutTree.h"
+
+std::string LayoutValue::Describe() const
+{
+    switch (kind) {
+    case Kind::Integer:
+        return std::to_string(integer);
+    case Kind::Text:
+        return "'" + text.ToUtf8() + "'";
+    case Kind::Identifier:
+        return identifier;
+    case Kind::Set: {
+        std::string s = "[";
+        for (std::size_t i = 0; i < members.size(); ++i)
+            s += (i ? ", " : "") + members[i];
+        return s + "]";
+    }
+    case Kind::Binary:
+        return "binary data of " + std::to_string(binary.size()) + " bytes";
+    }
+    return {};
+}
