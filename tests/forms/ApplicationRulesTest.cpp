@@ -1,0 +1,51 @@
+#include "TApplication.h"
+
+#include <gtest/gtest.h>
+
+TEST(Application, TitleComesFromTheExecutableName)
+{
+    struct Case {
+        const char* exe;
+        const char* title;
+    } cases[] = {
+        {"C:/Tools/TUNER.EXE", "Tuner"},
+        {"/usr/lib/violin-tuner/violin-tuner", "violin-tuner"},
+        {"/opt/x/Violin.Tuner.bin", "Violin"},
+        {"/opt/x/VIOLIN-TUNER-NOLAYOUT", "Violin-tuner-nolayout"},
+        {"/opt/x/.hidden", ""},
+        {"/tmp/小提琴/小提琴TUNER", "小提琴tuner"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TApplication::TitleFromExeName(c.exe), String(c.title)) << c.exe;
+}
+
+TEST(Application, ExeNameIsTheRunningExecutable)
+{
+    ASSERT_NE(Application, nullptr);
+    const std::string exe = Application->ExeName.ToBytes();
+    EXPECT_EQ(exe.front(), '/');
+    EXPECT_NE(exe.find("test_forms"), std::string::npos) << exe;
+    EXPECT_EQ(Application->Title, TApplication::TitleFromExeName(Application->ExeName));
+}
+
+TEST(Application, ErrorTextFollowsTheBoxRules)
+{
+    struct Case {
+        Exception error;
+        const char* text;
+    } cases[] = {
+        {Exception("Resource TForm1 not found"), "Resource TForm1 not found."},
+        {Exception("Already ends with a full stop."), "Already ends with a full stop."},
+        {Exception("Ends in a bang!"), "Ends in a bang!"},   // '!' sorts below '.'
+        {Exception("Ends in a comma,"), "Ends in a comma,"}, // ',' sorts below '.'
+        {Exception("Ends in a slash/"), "Ends in a slash/."},
+        {Exception("Ends in a digit 7"), "Ends in a digit 7."},
+        {Exception("小提琴"), "小提琴."},
+        {Exception(""), ""},
+        {Exception("outer", Exception("inner cause")), "inner cause."},
+        {Exception("outer", Exception("middle", Exception("innermost"))), "innermost."},
+        {Exception("outer", Exception("")), "outer."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TApplication::ErrorText(c.error).ToUtf8(), c.text) << c.error.what();
+}

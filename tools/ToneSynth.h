@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+enum class Timbre {
+    Violin,  // sawtooth-like bowed-string spectrum shaped by a loose violin-body response
+    Saw,     // plain band-limited sawtooth (1/n partials)
+    Sine,    // the fundamental alone
+};
+
+struct ToneSettings {
+    int sampleRate = 48000;
+    double seconds = 10.0;
+    double attackSeconds = 0.12;
+    double releaseSeconds = 0.25;
+    double peakDbfs = -4.0;
+    Timbre timbre = Timbre::Violin;
+};
+
+// Renders steady reference tones: exact integer partials, no vibrato, raised-cosine
+// attack and release that start and end at exactly zero, normalised to a fixed peak.
+// The output depends only on the settings and the frequency, so every build writes
+// byte-identical files.
+class ToneSynth {
+public:
+    // Partials are kept below this frequency (and below 0.45 of the sample rate).
+    static constexpr double kHighestPartialHz = 12000.0;
+    static constexpr int kMaxPartials = 60;
+
+    // Throws std::invalid_argument for settings that cannot make a tone.
+    explicit ToneSynth(const ToneSettings& settings);
+
+    const ToneSettings& Settings() const { return settings_; }
+
+    // Linear amplitude of partial n at index n - 1, before normalisation.
+    std::vector<double> PartialAmplitudes(double frequency) const;
+
+    // 16-bit samples of the whole tone. Throws std::invalid_argument when the frequency is
+    // not between 20 Hz and the Nyquist frequency.
+    std::vector<std::int16_t> Render(double frequency) const;
+
+    // A canonical 44-byte-header WAV file (PCM, 16-bit, mono).
+    static std::vector<std::uint8_t> EncodeWav(std::span<const std::int16_t> samples, int sampleRate);
+
+private:
+    ToneSettings settings_;
+};
