@@ -67,6 +67,9 @@ void TApplication::InitializeVideo()
     // A tuner must not keep the screen awake or switch off the desktop's compositor.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A flat picture needs no GPU: the window draws through the windowing system's own
+    // shared-memory images, which keeps start-up quick and memory small.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw EPlatformError(String(std::string("Cannot open the display: ") + SDL_GetError()));
     g_videoStarted = true;
