@@ -28,6 +28,9 @@ public:
     // one, so that afterwards it can tell whether the component still exists.
     std::weak_ptr<const TComponent*> LifeToken() const { return life_; }
 
+    // Called once a layout has set all properties of every component it created.
+    virtual void Loaded() {}
+
     String Name;
 
 protected:

@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "AudioOutput.h"
 #include "ErrorBox.h"
 #include "LoopTimers.h"
 #include "SysUtils.h"
@@ -50,6 +51,7 @@ TApplication::TApplication(TComponent* AOwner)
 TApplication::~TApplication()
 {
     DestroyComponents();
+    AudioOutput::Instance().Shutdown();
     ErrorBox::ReleaseResources();
     if (g_videoStarted)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

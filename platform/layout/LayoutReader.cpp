@@ -58,4 +58,6 @@ void LayoutReader::Read(LayoutContext& root, const LayoutObject& description)
             Fail(child.line, fieldError);
         SetProperties(root, *component, *cls, child);
     }
+    for (int i = 0; i < rootComponent.ComponentCount(); ++i)
+        rootComponent.Components(i)->Loaded();
 }

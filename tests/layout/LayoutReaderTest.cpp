@@ -12,9 +12,16 @@ namespace {
 class Knob : public TComponent {
 public:
     using TComponent::TComponent;
+    void Loaded() override
+    {
+        ++loads;
+        sizeWhenLoaded = Size;
+    }
     int Size = 0;
     bool Lit = false;
     TMouseEvent OnPress;
+    int loads = 0;
+    int sizeWhenLoaded = -1;
 };
 
 class Label : public TComponent {
@@ -101,6 +108,8 @@ end
     EXPECT_EQ(panel.Knob1, panel.Components(0));
     EXPECT_EQ(panel.Knob1->Size, 33);
     EXPECT_TRUE(panel.Knob1->Lit);
+    EXPECT_EQ(panel.Knob1->loads, 1);
+    EXPECT_EQ(panel.Knob1->sizeWhenLoaded, 33) << "Loaded comes after the properties";
     panel.Knob1->OnPress(panel.Knob1, mbLeft, {}, 0, 0);
     EXPECT_EQ(panel.presses, 1);
     EXPECT_EQ(static_cast<Label*>(panel.Components(1))->Text, String("A"));

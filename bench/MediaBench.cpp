@@ -1,0 +1,163 @@
+// The tuner's press handler (Close, Open, Play) against the SDL output with the output kept
+// warm, and how soon after Play the audio callback copies the new tone.
+// Run with SDL_AUDIODRIVER=dummy (or a real driver) set in the environment.
+
+#include "AudioOutput.h"
+#include "LoopTimers.h"
+#include "TMediaPlayer.h"
+#include "WaveDecoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A 10 s 48 kHz 16-bit mono A4, like the tones the program ships.
+const std::string& ToneFile()
+{
+    static const std::string path = [] {
+        const std::string p = "/tmp/vt-media-bench-a1.wav";
+        constexpr std::uint32_t rate = 48000, frames = 10 * rate, dataBytes = frames * 2;
+        std::ofstream out(p, std::ios::binary);
+        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + dataBytes);
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        out.write("data", 4);
+        u32(dataBytes);
+        for (std::uint32_t i = 0; i < frames; ++i)
+            u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(
+                16000 * std::sin(2 * std::numbers::pi * 440.0 * i / rate))));
+        return p;
+    }();
+    return path;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+}
+
+void Press(TMediaPlayer& player)
+{
+    try {
+        player.Close();
+        player.FileName = String(ToneFile().c_str());
+        player.Open();
+        player.Play();
+    } catch (const Exception&) {
+    }
+}
+
+// The handler's duration, the output open and the file's samples already decoded once.
+void BM_PressHandler(benchmark::State& state)
+{
+    TMediaPlayer player(nullptr);
+    Press(player);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        Press(player);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        state.PauseTiming();
+        LoopTimers::RunDue();
+        state.ResumeTiming();
+    }
+    if (player.DeviceID() == 0)
+        state.SkipWithError("the press failed to open the tone");
+    state.counters["median_us"] = Median(micros);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["max_us"] = Percentile(micros, 1.0);
+}
+BENCHMARK(BM_PressHandler)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// From the handler's entry, and from Play's entry, to the callback's first copy of the
+// new tone's samples. The goal is one device period plus 2 ms.
+void BM_PressToFirstSamples(benchmark::State& state)
+{
+    TMediaPlayer player(nullptr);
+    Press(player);
+    AudioOutput& output = AudioOutput::Instance();
+    std::vector<double> fromHandler, fromPlay;
+    for (auto _ : state) {
+        const auto handlerEntry = Clock::now();
+        player.Close();
+        player.FileName = String(ToneFile().c_str());
+        player.Open();
+        const auto playEntry = Clock::now();
+        player.Play();
+        while (output.FirstCopyNanos() == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const auto copied = Clock::time_point(std::chrono::nanoseconds(output.FirstCopyNanos()));
+        fromHandler.push_back(std::chrono::duration<double, std::milli>(copied - handlerEntry).count());
+        fromPlay.push_back(std::chrono::duration<double, std::milli>(copied - playEntry).count());
+        LoopTimers::RunDue();
+        // Presses land at random moments relative to the device period.
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + 377 * (fromPlay.size() % 13)));
+    }
+    const double period = 1000.0 * AudioOutput::kPeriodFrames / AudioOutput::kSampleRate;
+    state.counters["period_ms"] = period;
+    state.counters["median_handler_ms"] = Median(fromHandler);
+    state.counters["max_handler_ms"] = Percentile(fromHandler, 1.0);
+    state.counters["median_play_ms"] = Median(fromPlay);
+    state.counters["p99_play_ms"] = Percentile(fromPlay, 0.99);
+    state.counters["max_play_ms"] = Percentile(fromPlay, 1.0);
+}
+BENCHMARK(BM_PressToFirstSamples)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first press after idle pays for decoding the file and opening the device.
+void BM_ColdPress(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        AudioOutput::Instance().Shutdown();
+        WaveDecoder::ClearCache();
+        state.ResumeTiming();
+        TMediaPlayer player(nullptr);
+        Press(player);
+    }
+}
+BENCHMARK(BM_ColdPress)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a first press spends on the file alone: reading and converting 10 s of audio.
+void BM_DecodeTone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        WaveDecoder::ClearCache();
+        std::shared_ptr<const SoundBuffer> sound;
+        if (WaveDecoder::Load(String(ToneFile().c_str()), sound) != 0)
+            state.SkipWithError("the tone did not decode");
+        benchmark::DoNotOptimize(sound);
+    }
+}
+BENCHMARK(BM_DecodeTone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "MciErrors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Mono float samples at AudioSink::kSampleRate, shared between a device and the output.
+using SoundBuffer = std::vector<float>;
+
+// Where the wave-audio device sends its sound. The program has one, the SDL output
+// (AudioOutput); tests put a fake in its place (MciDevices::SetAudioSink). All calls come
+// from the GUI thread. There is a single voice: starting a new one cuts off the last.
+class AudioSink {
+public:
+    static constexpr int kSampleRate = 48000;
+
+    struct VoiceState {
+        bool playing = false;
+        // The voice's next frame in its buffer; meaningful only while `current`.
+        std::size_t position = 0;
+        // False when another voice has since taken the output.
+        bool current = false;
+        // The output stopped consuming sound (the sound server went away).
+        bool lost = false;
+    };
+
+    virtual ~AudioSink() = default;
+
+    // Makes sure the output can play, opening or reopening it; 0, or why it cannot.
+    virtual MciError Acquire() = 0;
+    // Plays (*samples)[from, to) from now on, replacing any voice; sets `voice` to its id.
+    virtual MciError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
+                           std::uint64_t& voice) = 0;
+    // Cuts the voice off within a few milliseconds, if it is still the current one.
+    virtual void Stop(std::uint64_t voice) = 0;
+    virtual VoiceState Query(std::uint64_t voice) = 0;
+};

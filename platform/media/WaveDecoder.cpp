@@ -1,0 +1,248 @@
+#include "WaveDecoder.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <list>
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct RwCloser {
+    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+};
+struct WavFree {
+    void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
+};
+struct StreamFree {
+    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
+};
+using RwHandle = std::unique_ptr<SDL_RWops, RwCloser>;
+using WavBuffer = std::unique_ptr<Uint8, WavFree>;
+using StreamHandle = std::unique_ptr<SDL_AudioStream, StreamFree>;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+MciError SdlFailure(MciError kind)
+{
+    String text;
+    MciGetErrorString(kind, text);
+    return MciRegisterDriverError(text + " (" + SDL_GetError() + ")");
+}
+
+void SetWaveHints()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Many writers leave the RIFF size wrong; the real size of the data we hold is known.
+        SDL_SetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force");
+        // A cut-off file plays the whole frames it has rather than being refused.
+        SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "dropframe");
+        SDL_SetHint(SDL_HINT_WAVE_FACT_CHUNK, "ignore");
+    });
+}
+
+MciError OpenErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return MciErr::FileNotFound;
+    case EACCES:
+    case EPERM:
+        return MciErr::FileAccessDenied;
+    case ENXIO: // a socket or a FIFO whose other end is not there
+    case ENODEV:
+        return MciErr::NotAFile;
+    default:
+        return MciErr::FileReadError;
+    }
+}
+
+struct CacheKey {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+
+    bool operator==(const CacheKey& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The last few sounds loaded, newest first. A tuner plays the same handful of notes.
+constexpr std::size_t kCacheEntries = 4;
+std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>>& Cache()
+{
+    static std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>> cache;
+    return cache;
+}
+
+} // namespace
+
+MciError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out)
+{
+    out.reset();
+    const std::string bytes = path.ToBytes();
+    if (bytes.empty())
+        return MciErr::MissingFileName;
+    if (bytes.find('\0') != std::string::npos)
+        return MciErr::FileNotFound;
+
+    // Non-blocking so that a FIFO without a writer cannot hold the GUI thread in open().
+    FileDescriptor fd(::open(bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return OpenErrno(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return MciErr::FileReadError;
+    if (!S_ISREG(st.st_mode))
+        return MciErr::NotAFile;
+    if (st.st_size == 0)
+        return MciErr::EmptyFile;
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
+        return MciErr::FileTooLarge;
+
+    const CacheKey key{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    auto& cache = Cache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->first == key) {
+            cache.splice(cache.begin(), cache, it);
+            out = it->second;
+            return MciErr::None;
+        }
+    }
+
+    std::vector<std::uint8_t> data;
+    try {
+        data.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        return MciErr::OutOfMemory;
+    }
+    // Every pass either makes progress or ends the loop, so it is bounded by the size.
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break; // the file shrank under us; the decoder judges what is left
+        } else if (errno != EINTR) {
+            return MciErr::FileReadError;
+        }
+    }
+    data.resize(got);
+
+    auto sound = std::make_shared<SoundBuffer>();
+    if (const MciError e = Decode(data, *sound))
+        return e;
+    out = sound;
+    cache.emplace_front(key, std::move(sound));
+    if (cache.size() > kCacheEntries)
+        cache.pop_back();
+    return MciErr::None;
+}
+
+MciError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer& out)
+{
+    out.clear();
+    if (bytes.empty())
+        return MciErr::EmptyFile;
+    if (bytes.size() > kMaxFileBytes)
+        return MciErr::FileTooLarge;
+    SetWaveHints();
+
+    RwHandle rw(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+    if (!rw)
+        return SdlFailure(MciErr::OutOfMemory);
+    SDL_AudioSpec source{};
+    Uint8* raw = nullptr;
+    Uint32 rawLength = 0;
+    if (!SDL_LoadWAV_RW(rw.get(), 0, &source, &raw, &rawLength))
+        return SdlFailure(MciErr::CannotPlayFile);
+    WavBuffer wav(raw);
+
+    const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(source.format) / 8) * source.channels;
+    if (source.freq < 1000 || source.freq > 384000 || frameBytes == 0)
+        return MciErr::CannotPlayFile;
+    const std::size_t inFrames = rawLength / frameBytes;
+    if (inFrames == 0)
+        return MciErr::CannotPlayFile;
+    const std::uint64_t outFrames =
+        static_cast<std::uint64_t>(inFrames) * AudioSink::kSampleRate / static_cast<std::uint64_t>(source.freq);
+    if (outFrames > kMaxFrames)
+        return MciErr::FileTooLarge;
+
+    StreamHandle stream(
+        SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_F32SYS, 1, AudioSink::kSampleRate));
+    if (!stream)
+        return SdlFailure(MciErr::CannotPlayFile);
+    if (SDL_AudioStreamPut(stream.get(), raw, static_cast<int>(inFrames * frameBytes)) != 0)
+        return SdlFailure(MciErr::OutOfMemory);
+    wav.reset();
+    // When resampling, the stream holds back the last few hundred frames even through a
+    // flush. Silence after the sound pushes them out; the result is cut back to the true
+    // length below.
+    if (source.freq != AudioSink::kSampleRate) {
+        // Unsigned 8-bit silence is 0x80; zero bytes there would be a full-scale step that
+        // the resampler's filter smears back into the last frames of the sound.
+        std::array<std::uint8_t, 4096> silence;
+        silence.fill(source.format == AUDIO_U8 ? 0x80 : 0);
+        const std::size_t silenceFrames = std::max<std::size_t>(4096, static_cast<std::size_t>(source.freq) / 20);
+        for (std::size_t left = silenceFrames * frameBytes; left > 0;) {
+            const std::size_t n = std::min(left, silence.size() / frameBytes * frameBytes);
+            if (SDL_AudioStreamPut(stream.get(), silence.data(), static_cast<int>(n)) != 0)
+                return SdlFailure(MciErr::OutOfMemory);
+            left -= n;
+        }
+    }
+    if (SDL_AudioStreamFlush(stream.get()) != 0)
+        return SdlFailure(MciErr::OutOfMemory);
+
+    try {
+        out.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream.get())) / sizeof(float));
+    } catch (const std::bad_alloc&) {
+        return MciErr::OutOfMemory;
+    }
+    const int n = SDL_AudioStreamGet(stream.get(), out.data(), static_cast<int>(out.size() * sizeof(float)));
+    if (n < 0) {
+        out.clear();
+        return SdlFailure(MciErr::CannotPlayFile);
+    }
+    out.resize(std::min(static_cast<std::size_t>(n) / sizeof(float), static_cast<std::size_t>(outFrames)));
+    if (out.empty())
+        return MciErr::CannotPlayFile;
+    return MciErr::None;
+}
+
+void WaveDecoder::ClearCache()
+{
+    Cache().clear();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "FakeAudioSink.h"
+#include "LoopTimers.h"
+#include "MciDevices.h"
+#include "WavFile.h"
+#include "WaveDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace media_test {
+
+inline std::vector<float> Sine(double hz, int rate, double seconds, double amplitude = 0.5, int channels = 1)
+{
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> out(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+        for (int c = 0; c < channels; ++c)
+            out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = v;
+    }
+    return out;
+}
+
+// Runs every pending loop deadline, as if the event loop had slept an hour. Only for when
+// no tone is sounding: a device still playing looks again a little later, for ever.
+inline void RunAllTimers()
+{
+    LoopTimers::RunDue(LoopTimers::Clock::now() + std::chrono::hours(1));
+}
+
+// Lets the event loop run for `span` of real time: sleeps to each deadline and runs it.
+inline void RunLoopFor(std::chrono::milliseconds span)
+{
+    const auto end = LoopTimers::Clock::now() + span;
+    for (auto next = LoopTimers::NextDeadline(); next && *next <= end; next = LoopTimers::NextDeadline()) {
+        std::this_thread::sleep_until(*next);
+        LoopTimers::RunDue();
+    }
+    std::this_thread::sleep_until(end);
+}
+
+// A fresh temporary folder per test, a fake output in place of SDL's, and no decoded
+// sounds left over from another test.
+class MediaFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/vt-media-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir = name;
+        MciDevices::SetAudioSink(&sink);
+        WaveDecoder::ClearCache();
+    }
+
+    void TearDown() override
+    {
+        // Notices posted by the test must not reach the next one.
+        LoopTimers::RunDue();
+        MciDevices::SetAudioSink(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::filesystem::path WriteTone(const std::string& name, double hz, double seconds, int rate = 48000)
+    {
+        const auto path = dir / name;
+        vtest::WriteWav(path, Sine(hz, rate, seconds), 1, rate, vtest::WavFormat::S16);
+        return path;
+    }
+
+    std::filesystem::path dir;
+    FakeAudioSink sink;
+};
+
+} // namespace media_test
