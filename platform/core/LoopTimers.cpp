@@ -13,7 +13,9 @@ struct Timer {
 
 std::vector<Timer>& Timers()
 {
-    static std::vector<Timer> timers;
+    // Never destroyed, so that components destroyed during static destruction can still
+    // cancel their timers.
+    static std::vector<Timer>& timers = *new std::vector<Timer>;
     return timers;
 }
 

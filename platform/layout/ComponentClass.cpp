@@ -15,7 +15,7 @@ namespace {
 
 std::vector<const ComponentClass*>& Classes()
 {
-    static std::vector<const ComponentClass*> classes;
+    static std::vector<const ComponentClass*>& classes = *new std::vector<const ComponentClass*>;
     return classes;
 }
 

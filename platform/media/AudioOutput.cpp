@@ -60,7 +60,8 @@ void AudioOutput::Subsystem::reset()
 
 AudioOutput& AudioOutput::Instance()
 {
-    static AudioOutput output;
+    // Never destroyed: forms that outlive static destruction may still close through it.
+    static AudioOutput& output = *new AudioOutput;
     return output;
 }
 

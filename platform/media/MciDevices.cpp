@@ -31,7 +31,7 @@ struct Registry {
 
 Registry& Devices()
 {
-    static Registry registry;
+    static Registry& registry = *new Registry;
     return registry;
 }
 

@@ -43,7 +43,7 @@ struct DriverErrors {
 
 DriverErrors& Driver()
 {
-    static DriverErrors errors;
+    static DriverErrors& errors = *new DriverErrors;
     return errors;
 }
 

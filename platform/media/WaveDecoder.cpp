@@ -101,7 +101,7 @@ struct CacheKey {
 constexpr std::size_t kCacheEntries = 4;
 std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>>& Cache()
 {
-    static std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>> cache;
+    static auto& cache = *new std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>>;
     return cache;
 }
 
