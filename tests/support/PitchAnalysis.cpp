@@ -140,6 +140,8 @@ double CoarseFrequency(Samples samples, double rate, double minHz, double maxHz,
 }
 
 double RefineFrequency(Samples samples, double rate, double approxHz) {
+    if (!(rate > 0.0 && approxHz > 0.0 && approxHz < rate / 2))
+        throw std::invalid_argument("RefineFrequency needs a frequency between 0 and half the rate");
     const double period = rate / approxHz;
     std::size_t block = static_cast<std::size_t>(std::max(0.1 * rate, 8.0 * period));
     if (block * 2 > samples.size())

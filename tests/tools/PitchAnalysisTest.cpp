@@ -81,6 +81,8 @@ TEST(PitchAnalysisTest, FindsNoPitchInSilenceOrNoise) {
 TEST(PitchAnalysisTest, RefineCorrectsAnEstimateSeveralHertzOff) {
     auto signal = Sine(440.0, 0.5, 2.0);
     EXPECT_NEAR(CentsBetween(vtest::RefineFrequency(signal, kRate, 443.0), 440.0), 0.0, 0.01);
+    EXPECT_THROW(vtest::RefineFrequency(signal, kRate, 0.0), std::invalid_argument);
+    EXPECT_THROW(vtest::RefineFrequency(signal, kRate, 30000.0), std::invalid_argument);
 }
 
 TEST(PitchAnalysisTest, Levels) {
