@@ -16,7 +16,9 @@ TForm::TForm(TComponent* AOwner)
 
 TForm::~TForm()
 {
-    // Controls unregister from this form as they go, so they must go while it is whole.
+    // Controls unregister from this form as they go, so they must go while it is whole;
+    // a window on its way out is not painted again.
+    visible_ = false;
     DestroyComponents();
     if (Application)
         Application->FormDestroyed(this);

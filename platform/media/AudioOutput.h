@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-// The program's one SDL audio output: float32 mono at 48 kHz with a small period, SDL
+// The program's one SDL audio output: float32 mono at 48 kHz, SDL
 // converting to whatever the real device wants.
 //
 // SDL's audio thread wakes every period for as long as a device is open, even paused, so
@@ -17,7 +17,10 @@
 // thread; the SDL callback only renders the mixer, under SDL's device lock.
 class AudioOutput final : public AudioSink {
 public:
-    static constexpr int kPeriodFrames = 256;
+    // SDL asks the sound server for a buffer of one period. A busy desktop must not starve
+    // it, so the period is long enough to ride out scheduling delays (43 ms); a tuner's
+    // press does not need a faster answer.
+    static constexpr int kPeriodFrames = 2048;
     static constexpr std::chrono::milliseconds kDefaultGrace{8000};
 
     static AudioOutput& Instance();

@@ -1,0 +1,150 @@
+"""Recording what the tuner plays, and finding the tones in the recording."""
+
+import array
+import math
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from . import paths, pitch
+
+RATE = 48000
+
+
+class Capture:
+    """Mono signed 16-bit samples at RATE."""
+
+    def __init__(self, samples, rate=RATE):
+        self.samples = samples
+        self.rate = rate
+
+    @property
+    def seconds(self):
+        return len(self.samples) / self.rate
+
+    def slice(self, start_s, end_s=None):
+        a = max(0, int(start_s * self.rate))
+        b = len(self.samples) if end_s is None else max(a, int(end_s * self.rate))
+        return Capture(self.samples[a:b], self.rate)
+
+    def peak_dbfs(self, start_s=0.0, end_s=None):
+        part = self.slice(start_s, end_s).samples
+        peak = max((abs(v) for v in part), default=0)
+        return 20 * math.log10(peak / 32768.0) if peak else -200.0
+
+    def levels(self, frame_seconds=0.005):
+        return pitch.frame_levels(self.samples, self.rate, frame_seconds)
+
+    def tones(self, **options):
+        """The tones heard, with pitch-probe when it is built, else with the Python stand-in."""
+        probe = paths.pitch_probe()
+        if probe:
+            return _probe_tones(probe, self, **options)
+        return pitch.measure_tones(list(self.samples), self.rate, **options)
+
+    def save_wav(self, path):
+        import wave
+        with wave.open(path, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(self.rate)
+            w.writeframes(self.samples.tobytes())
+
+
+def pitch_tolerance_hz():
+    """How close a measured pitch must be: tighter with the C++ probe than with the stand-in."""
+    return 0.5 if paths.pitch_probe() else 1.0
+
+
+def _probe_tones(probe, capture, floor_dbfs=-60.0, relative_db=-30.0, split_on_pitch=True, **_ignored):
+    tmp = tempfile.NamedTemporaryFile(prefix="vt-capture-", suffix=".raw", delete=False)
+    try:
+        tmp.write(capture.samples.tobytes())
+        tmp.close()
+        args = [probe, tmp.name, "--raw-s16", "--rate", str(capture.rate), "--channels", "1",
+                "--floor-dbfs", str(floor_dbfs), "--threshold-db", str(relative_db)]
+        if not split_on_pitch:
+            args.append("--no-pitch-split")
+        out = subprocess.run(args, capture_output=True, text=True, timeout=120)
+        if out.returncode != 0:
+            raise RuntimeError("pitch-probe failed: " + out.stderr)
+        tones = []
+        for line in out.stdout.splitlines():
+            start, end, freq, peak = line.split()
+            tones.append(pitch.Tone(float(start), float(end), float(freq), float(peak)))
+        return tones
+    finally:
+        os.unlink(tmp.name)
+
+
+def read_wav(path):
+    import wave
+    with wave.open(path, "rb") as w:
+        if w.getsampwidth() != 2 or w.getnchannels() != 1:
+            raise ValueError("%s is not 16-bit mono" % path)
+        data = array.array("h")
+        data.frombytes(w.readframes(w.getnframes()))
+        return Capture(data, w.getframerate())
+
+
+class Recorder:
+    """Records the null sink's monitor with parec into a file while a test acts.
+
+    mark() tells how many seconds have been captured so far, so that what a test did can be
+    placed on the recording's time line (to within parec's small latency).
+    """
+
+    def __init__(self, pulse, directory=None):
+        self.pulse = pulse
+        self.dir = directory or tempfile.mkdtemp(prefix="vt-rec-")
+        self.path = os.path.join(self.dir, "capture.raw")
+        self.proc = None
+        self._own_dir = directory is None
+
+    def start(self, timeout=10):
+        env = dict(os.environ, **self.pulse.env())
+        self._file = open(self.path, "wb")
+        self.proc = subprocess.Popen(
+            ["parec", "--device=capture.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=1", "--raw",
+             "--latency-msec=20"],
+            stdout=self._file, stderr=subprocess.PIPE, env=env)
+        deadline = time.monotonic() + timeout
+        while os.path.getsize(self.path) < RATE // 10:
+            if self.proc.poll() is not None:
+                raise RuntimeError("parec exited: " + self.proc.stderr.read().decode(errors="replace"))
+            if time.monotonic() > deadline:
+                raise RuntimeError("parec recorded nothing")
+            time.sleep(0.02)
+        return self
+
+    def mark(self):
+        return os.path.getsize(self.path) / 2 / RATE
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGINT)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
+        self._file.close()
+        if self.proc and self.proc.stderr:
+            self.proc.stderr.close()
+        data = array.array("h")
+        with open(self.path, "rb") as f:
+            raw = f.read()
+        data.frombytes(raw[:len(raw) // 2 * 2])
+        if self._own_dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+        return Capture(data)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        if self.proc and self.proc.poll() is None:
+            self.stop()

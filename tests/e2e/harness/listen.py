@@ -1,0 +1,80 @@
+"""Judging a recording against what the test did: which tones, when, and how they began."""
+
+from . import audio
+from .pitch import Tone
+from .tuner import PITCH, note_of
+
+FRAME = 0.005
+
+
+def heard(capture, bridge=0.3):
+    """The tones in a capture, with pieces of one note split by a short dropout joined again.
+
+    Dropouts are judged by their own test; here they must not turn one tone into two.
+    """
+    joined = []
+    for tone in capture.tones():
+        last = joined[-1] if joined else None
+        if (last is not None and note_of(tone.freq) is not None and note_of(tone.freq) == note_of(last.freq)
+                and tone.start - last.end < bridge):
+            longer = tone if tone.length > last.length else last
+            joined[-1] = Tone(last.start, tone.end, longer.freq, max(last.peak_dbfs, tone.peak_dbfs))
+        else:
+            joined.append(tone)
+    return joined
+
+
+def describe(tones):
+    return ", ".join("%s %.2f-%.2fs %.2fHz" % (note_of(t.freq) or "?", t.start, t.end, t.freq) for t in tones) or "silence"
+
+
+def notes(tones):
+    return [note_of(t.freq) for t in tones]
+
+
+def dips(capture, start_s, end_s, depth_db=20.0):
+    """Times in [start_s, end_s) where the sound starts again from a soft attack: the level falls
+    by depth_db below the level 30 ms before, then comes back quietly and climbs over tens of
+    milliseconds. A dropout, which comes back at full level, is not counted."""
+    levels = capture.levels(FRAME)
+    found = []
+    first = max(6, int(start_s / FRAME))
+    last = min(len(levels) - 70, int(end_s / FRAME))
+    i = first
+    while i < last:
+        before = max(levels[i - 6:i - 3])
+        if before > -40 and levels[i] < before - depth_db:
+            low = min(range(i, i + 30), key=lambda k: levels[k])
+            back = next((k for k in range(low, low + 30) if levels[k] > before - 45), None)
+            if (back is not None and levels[back + 1] < before - 15
+                    and max(levels[back:back + 60]) > before - 6):
+                found.append(i * FRAME)
+                i = back + 40
+                continue
+        i += 1
+    return found
+
+
+def dropouts(capture, start_s, end_s, min_samples=24):
+    """Runs of at least min_samples nearly silent samples inside [start_s, end_s) of a steady tone."""
+    part = capture.slice(start_s, end_s).samples
+    peak = max((abs(v) for v in part), default=0)
+    limit = max(2, peak // 100)
+    found = []
+    run = 0
+    for i, v in enumerate(part):
+        if -limit < v < limit:
+            run += 1
+        else:
+            if run >= min_samples:
+                found.append((round(start_s + (i - run) / capture.rate, 4), run))
+            run = 0
+    return found
+
+
+def tolerance():
+    return audio.pitch_tolerance_hz()
+
+
+def expected_pitch(name):
+    return PITCH[name]

@@ -1,0 +1,36 @@
+"""Where the programs under test and the project's files are."""
+
+import os
+
+SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+TONE_FILES = ("g.wav", "d1.wav", "a1.wav", "e2.wav")
+
+
+def bin_dir():
+    return os.environ.get("VT_BIN_DIR") or os.path.join(SOURCE_DIR, "build", "bin")
+
+
+def tuner():
+    return os.path.join(bin_dir(), "violin-tuner")
+
+
+def tuner_nolayout():
+    return os.path.join(bin_dir(), "violin-tuner-nolayout")
+
+
+def pitch_probe():
+    if os.environ.get("VT_NO_PITCH_PROBE"):
+        return None
+    path = os.path.join(bin_dir(), "pitch-probe")
+    return path if os.access(path, os.X_OK) else None
+
+
+def background_png():
+    return os.path.join(SOURCE_DIR, "resources", "background.png")
+
+
+def output_dir():
+    """Where screenshots and failing recordings go: beside the binaries, out of the source tree."""
+    path = os.environ.get("VT_E2E_OUTPUT") or os.path.join(os.path.dirname(bin_dir()), "e2e-output")
+    os.makedirs(path, exist_ok=True)
+    return path

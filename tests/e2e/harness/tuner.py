@@ -1,0 +1,188 @@
+"""Starting the tuner on the private servers, finding its window and acting on it as a user would."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from . import paths
+from .xlib import XError
+
+# Where the program's hot spots and picture are, in client coordinates.
+CLIENT_SIZE = (729, 346)
+PICTURE_SIZE = (729, 345)  # the picture is clipped to this; the last row is the window colour
+WINDOW_COLOUR = (240, 240, 240)
+MARK_SIZE = 33
+MARKS = {"G": (40, 272), "D": (128, 272), "A": (216, 272), "E": (304, 272)}
+SQUARES = {"G": (43, 275), "D": (132, 275), "A": (219, 275), "E": (307, 275)}
+SQUARE_SIZE = 28
+SQUARE_COLOUR = (255, 168, 0)
+LETTER_COLOUR = (1, 7, 145)
+PITCH = {"G": 195.556, "D": 293.333, "A": 440.0, "E": 660.0}
+TONE_FILE = {"G": "g.wav", "D": "d1.wav", "A": "a1.wav", "E": "e2.wav"}
+CAPTION = "小提琴校音软件1.0 作者:Lorvanek"
+
+
+def mark_centre(name):
+    x, y = MARKS[name]
+    return x + MARK_SIZE // 2, y + MARK_SIZE // 2
+
+
+def note_of(freq):
+    """The mark whose pitch is within a quarter tone of freq, or None."""
+    import math
+    for name, f in PITCH.items():
+        if freq == freq and abs(1200 * math.log2(freq / f)) < 50:
+            return name
+    return None
+
+
+def wait_for(predicate, timeout, interval=0.05):
+    """Polls predicate until it returns something true; returns that, or the last value on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+def install_copy(directory, exe=None, tones=paths.TONE_FILES):
+    """Copies the executable and the given tone files into directory (str or bytes); returns the exe path."""
+    exe = exe or paths.tuner()
+    os.makedirs(directory, exist_ok=True)
+    target = os.path.join(directory, os.path.basename(exe) if isinstance(directory, str)
+                          else os.fsencode(os.path.basename(exe)))
+    shutil.copy2(exe, target)
+    for name in tones:
+        dest = os.path.join(directory, name if isinstance(directory, str) else os.fsencode(name))
+        shutil.copy2(os.path.join(paths.bin_dir(), name), dest)
+    return target
+
+
+class Tuner:
+    """One run of the tuner (or of its test-only variants) on a Session's servers."""
+
+    def __init__(self, session, exe=None, cwd=None, env=None, wrapper=None):
+        self.session = session
+        self.exe = exe or paths.tuner()
+        self.cwd = cwd
+        self.extra_env = env or {}
+        self.wrapper = wrapper or []
+        self.proc = None
+        self.window = None
+        self.log_path = None
+
+    def start(self):
+        env = dict(os.environ)
+        env.update(self.session.env())
+        env.update(self.extra_env)
+        fd, self.log_path = tempfile.mkstemp(prefix="vt-tuner-", suffix=".log")
+        with os.fdopen(fd, "wb") as log:
+            self.proc = subprocess.Popen(self.wrapper + [self.exe], cwd=self.cwd, env=env, stdin=subprocess.DEVNULL,
+                                         stdout=log, stderr=log)
+        return self
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def log(self):
+        try:
+            with open(self.log_path, errors="replace") as f:
+                return f.read()[-4000:]
+        except OSError:
+            return ""
+
+    def windows(self, pid=None):
+        return self.session.x.windows_of_pid(pid or self.proc.pid)
+
+    def wait_window(self, timeout=20, pid=None):
+        """Waits for the process's first mapped window and returns its id."""
+        found = wait_for(lambda: self.windows(pid) or (self.proc.poll() is not None and ["exited"]), timeout)
+        if not found or found == ["exited"]:
+            raise AssertionError("no window appeared (exit code %s); output:\n%s" % (self.proc.poll(), self.log()))
+        self.window = found[0]
+        return self.window
+
+    def wait_painted(self, timeout=10):
+        """Waits until the picture's rows across the title and the squares are on screen.
+
+        Returns False on timeout; the tests then say what is wrong with the picture.
+        """
+        picture = self.session.picture()
+        probes = [(0, 20, 729, 20), (0, 280, 729, 20)]
+        expected = [picture.crop(*p).rgb for p in probes]
+
+        def painted():
+            try:
+                return all(self.grab(*p).rgb == e for p, e in zip(probes, expected))
+            except XError:
+                return False
+        return wait_for(painted, timeout)
+
+    def start_and_show(self, timeout=20):
+        self.start()
+        self.wait_window(timeout)
+        self.wait_painted()
+        return self
+
+    # Looking.
+
+    def origin(self):
+        return self.session.x.to_root(self.window, 0, 0)
+
+    def client_size(self):
+        return self.session.x.size(self.window)
+
+    def grab(self, x=0, y=0, width=None, height=None):
+        if width is None or height is None:
+            w, h = self.client_size()
+            width = w - x if width is None else width
+            height = h - y if height is None else height
+        return self.session.x.get_image(self.window, x, y, width, height)
+
+    # Acting.
+
+    def move_to(self, x, y):
+        ox, oy = self.origin()
+        self.session.x.move_pointer(ox + x, oy + y)
+
+    def press_at(self, x, y, button=1, hold=0.03):
+        self.move_to(x, y)
+        time.sleep(0.03)
+        self.session.x.click(button, hold)
+
+    def press(self, mark, button=1, hold=0.03):
+        self.press_at(*mark_centre(mark), button=button, hold=hold)
+
+    def close(self):
+        self.session.x.send_delete_window(self.window)
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def alive(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def stop(self):
+        """Ends the run if it is still going: politely first, then by its own process id."""
+        if self.proc is None:
+            return
+        if self.proc.poll() is None and self.window:
+            try:
+                self.close()
+            except XError:
+                pass
+            self.wait_exit(3)
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(5)
+        try:
+            os.unlink(self.log_path)
+        except OSError:
+            pass

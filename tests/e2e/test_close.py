@@ -1,0 +1,56 @@
+"""Closing the window as a window manager would: the program ends with exit code 0 and goes silent."""
+
+import time
+import unittest
+
+from harness import listen, session
+
+
+def setUpModule():
+    session.start_module(with_sound=True)
+
+
+def tearDownModule():
+    session.stop_module()
+
+
+class CloseTest(session.TunerTestCase):
+    def close_and_wait(self, t):
+        t.close()
+        code = t.wait_exit(10)
+        self.assertIsNotNone(code, "the program was still running 10 s after WM_DELETE_WINDOW")
+        self.assertEqual(code, 0, "exit code %s (negative: killed by signal); output:\n%s" % (code, t.log()))
+        self.assertEqual(self.session.x.windows_of_pid(t.pid), [], "a window is left on screen")
+
+    def test_close_exits_with_zero(self):
+        cases = [
+            ("idle", lambda t: time.sleep(0.5)),
+            ("right after it shows", lambda t: None),
+            ("after a press outside the marks", lambda t: (t.press_at(600, 200), time.sleep(0.5))),
+            ("after a tone ended by another mark", lambda t: (t.press("G"), time.sleep(0.5), t.press("D"),
+                                                             time.sleep(0.5))),
+        ]
+        for label, before in cases:
+            with self.subTest(when=label):
+                t = self.show()
+                before(t)
+                self.close_and_wait(t)
+
+    def test_close_while_playing_stops_the_tone(self):
+        t = self.show()
+        rec = self.record()
+        t.press("A")
+        time.sleep(1.5)
+        closed_at = rec.mark()
+        self.close_and_wait(t)
+        time.sleep(1.5)
+        cap = rec.stop()
+        tones = listen.heard(cap)
+        where = " (recording kept in %s)" % self.keep_capture(cap, "close-playing")
+        self.assertEqual(listen.notes(tones), ["A"], listen.describe(tones) + where)
+        self.assertLess(tones[0].end, closed_at + 1.0, "the tone went on after closing: " + listen.describe(tones) + where)
+        self.assertLess(cap.peak_dbfs(closed_at + 1.0), -60, "sound after the program ended" + where)
+
+
+if __name__ == "__main__":
+    unittest.main()

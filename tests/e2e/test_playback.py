@@ -1,0 +1,290 @@
+"""What the tuner plays: each mark's tone at its pitch, one tone at a time, from wherever it is installed."""
+
+import os
+import time
+import unittest
+
+from harness import listen, session
+from harness.tuner import MARKS, MARK_SIZE, PITCH, install_copy, mark_centre, wait_for
+
+# How long after a press its tone may begin: sound servers buffer for hundreds of milliseconds.
+REACTION = 1.0
+
+
+def setUpModule():
+    session.start_module(with_sound=True)
+
+
+def tearDownModule():
+    session.stop_module()
+
+
+class PlaybackCase(session.TunerTestCase):
+    def assertTone(self, tone, name, msg=""):
+        self.assertEqual(listen.note_of(tone.freq), name, "%s: heard %s" % (msg, tone))
+        self.assertAlmostEqual(tone.freq, PITCH[name], delta=listen.tolerance(),
+                               msg="%s: %s is out of tune" % (msg, tone))
+        self.assertGreater(tone.peak_dbfs, -20, "%s: %s is too quiet" % (msg, tone))
+
+    def assertStartsAfter(self, tone, mark, msg=""):
+        self.assertGreaterEqual(tone.start, mark - 0.05, "%s: %s began before the press at %.2fs" % (msg, tone, mark))
+        self.assertLessEqual(tone.start, mark + REACTION, "%s: %s began long after the press at %.2fs"
+                             % (msg, tone, mark))
+
+    def capture(self, actions, tail=1.5):
+        """Runs actions(recorder) while recording, waits tail seconds, returns (capture, tones)."""
+        rec = self.record()
+        actions(rec)
+        time.sleep(tail)
+        cap = rec.stop()
+        tones = listen.heard(cap)
+        return cap, tones
+
+    def keep(self, cap, name):
+        return " (recording kept in %s)" % self.keep_capture(cap, name)
+
+
+class MarksTest(PlaybackCase):
+    def setUp(self):
+        super().setUp()
+        self.tuner = self.show()
+
+    def test_each_mark_plays_its_tone(self):
+        marks = {}
+
+        def act(rec):
+            for name in MARKS:
+                marks[name] = rec.mark()
+                self.tuner.press(name)
+                time.sleep(1.5)
+        cap, tones = self.capture(act, tail=0.5)
+        where = self.keep(cap, "each-mark")
+        self.assertEqual(listen.notes(tones), list(MARKS), listen.describe(tones) + where)
+        for tone, name in zip(tones, MARKS):
+            with self.subTest(mark=name):
+                self.assertTone(tone, name, where)
+                self.assertStartsAfter(tone, marks[name], where)
+
+    def test_every_mouse_button_plays(self):
+        self.tuner.stop()
+        for button, name in ((1, "E"), (2, "G"), (3, "D")):
+            with self.subTest(button=button, mark=name):
+                t = self.show()
+                at = {}
+
+                def act(rec):
+                    at["t"] = rec.mark()
+                    t.press(name, button=button)
+                try:
+                    cap, tones = self.capture(act)
+                finally:
+                    # A tone left playing would be heard in the next button's recording.
+                    t.stop()
+                    time.sleep(0.5)
+                where = self.keep(cap, "button-%d" % button)
+                self.assertEqual(len(tones), 1, listen.describe(tones) + where)
+                self.assertTone(tones[0], name, where)
+                self.assertStartsAfter(tones[0], at["t"], where)
+
+    def test_tone_is_played_without_dropouts(self):
+        at = {}
+
+        def act(rec):
+            at["t"] = rec.mark()
+            self.tuner.press("A")
+        cap, tones = self.capture(act, tail=3.0)
+        where = self.keep(cap, "dropouts")
+        self.assertEqual(set(listen.notes(tones)), {"A"}, listen.describe(tones) + where)
+        onset = tones[0].start
+        gaps = listen.dropouts(cap, onset + 0.2, onset + 2.5)
+        self.assertEqual(gaps, [], "silent gaps (time s, samples) inside the steady tone" + where)
+
+    def test_another_mark_cuts_the_tone_off(self):
+        at = {}
+
+        def act(rec):
+            at["A"] = rec.mark()
+            self.tuner.press("A")
+            time.sleep(1.5)
+            at["D"] = rec.mark()
+            self.tuner.press("D")
+        cap, tones = self.capture(act)
+        where = self.keep(cap, "cut-off")
+        self.assertEqual(listen.notes(tones), ["A", "D"], listen.describe(tones) + where)
+        a, d = tones
+        self.assertTone(a, "A", where)
+        self.assertTone(d, "D", where)
+        self.assertStartsAfter(d, at["D"], where)
+        # The first tone ends where the second begins: no overlap and no mixing.
+        self.assertLess(abs(a.end - d.start), 0.1, listen.describe(tones) + where)
+        self.assertAlmostEqual(d.start - a.start, at["D"] - at["A"], delta=0.3, msg=listen.describe(tones) + where)
+
+    def test_same_mark_again_restarts_its_tone(self):
+        at = {}
+
+        def act(rec):
+            at["first"] = rec.mark()
+            self.tuner.press("G")
+            time.sleep(2.0)
+            at["again"] = rec.mark()
+            self.tuner.press("G")
+        cap, tones = self.capture(act, tail=2.0)
+        where = self.keep(cap, "restart")
+        self.assertEqual(set(listen.notes(tones)), {"G"}, listen.describe(tones) + where)
+        onset = tones[0].start
+        restarts = listen.dips(cap, onset + 0.3, cap.seconds - 0.3)
+        self.assertEqual(len(restarts), 1, "fresh attacks at %s; %s%s" % (restarts, listen.describe(tones), where))
+        self.assertAlmostEqual(restarts[0] - onset, at["again"] - at["first"], delta=0.3, msg=where)
+        # The tone goes on after the restart rather than stopping.
+        self.assertGreater(tones[-1].end, restarts[0] + 1.5, listen.describe(tones) + where)
+
+    def test_double_click_is_two_presses(self):
+        at = {}
+
+        def act(rec):
+            self.tuner.press("A")
+            time.sleep(1.5)
+            at["first"] = rec.mark()
+            self.tuner.press("E", hold=0.02)
+            time.sleep(0.2)
+            at["second"] = rec.mark()
+            self.tuner.press("E", hold=0.02)
+        cap, tones = self.capture(act, tail=1.5)
+        where = self.keep(cap, "double-click")
+        self.assertEqual(listen.notes(tones)[:1], ["A"], listen.describe(tones) + where)
+        self.assertEqual(set(listen.notes(tones)[1:]), {"E"}, listen.describe(tones) + where)
+        e_onset = tones[1].start
+        self.assertStartsAfter(tones[1], at["first"], where)
+        restarts = listen.dips(cap, e_onset + 0.02, at["second"] + REACTION)
+        self.assertEqual(len(restarts), 1, "the second click did not start E again: dips at %s%s" % (restarts, where))
+
+    def test_holding_and_releasing_the_button_changes_nothing(self):
+        def act(rec):
+            self.tuner.move_to(*mark_centre("D"))
+            time.sleep(0.05)
+            self.session.x.button(1, True)
+            time.sleep(1.2)
+            self.session.x.button(1, False)
+        cap, tones = self.capture(act, tail=1.5)
+        where = self.keep(cap, "release")
+        self.assertEqual(listen.notes(tones), ["D"], listen.describe(tones) + where)
+        self.assertGreater(tones[0].length, 2.3, "the tone stopped early: " + listen.describe(tones) + where)
+        self.assertEqual(listen.dips(cap, tones[0].start + 0.3, tones[0].end - 0.1), [],
+                         "the release restarted the tone" + where)
+
+    def test_release_over_a_mark_after_pressing_elsewhere_is_silent(self):
+        def act(rec):
+            self.tuner.move_to(600, 320)
+            time.sleep(0.05)
+            self.session.x.button(1, True)
+            time.sleep(0.1)
+            self.tuner.move_to(*mark_centre("A"))
+            time.sleep(0.1)
+            self.session.x.button(1, False)
+        cap, tones = self.capture(act)
+        self.assertEqual(tones, [], listen.describe(tones) + self.keep(cap, "release-over-mark"))
+
+    def test_presses_outside_the_marks_are_silent(self):
+        points = [(10, 10), (600, 200), (100, 345), (100, 288)]
+        for name, (x, y) in MARKS.items():
+            points += [(x - 1, y + 16), (x + MARK_SIZE, y + 16), (x + 16, y - 1), (x + 16, y + MARK_SIZE)]
+        at = {}
+
+        def act(rec):
+            for p in points:
+                self.tuner.press_at(*p)
+                time.sleep(0.05)
+            time.sleep(1.5)
+            # A press on a mark afterwards shows that the recording would have heard a tone.
+            at["D"] = rec.mark()
+            self.tuner.press("D")
+        cap, tones = self.capture(act)
+        where = self.keep(cap, "outside")
+        self.assertEqual(listen.notes(tones), ["D"], listen.describe(tones) + where)
+        self.assertStartsAfter(tones[0], at["D"], where)
+
+    def test_marks_play_in_an_enlarged_window(self):
+        self.session.x.resize(self.tuner.window, 1000, 500)
+        self.assertTrue(wait_for(lambda: self.tuner.client_size() == (1000, 500), 5))
+        time.sleep(0.3)
+
+        def act(rec):
+            self.tuner.press_at(900, 450)
+            time.sleep(1.0)
+            self.tuner.press("E")
+        cap, tones = self.capture(act)
+        where = self.keep(cap, "enlarged")
+        self.assertEqual(listen.notes(tones), ["E"], listen.describe(tones) + where)
+        self.assertTone(tones[0], "E", where)
+
+
+class InstallationTest(PlaybackCase):
+    def test_missing_tone_file_is_silent_and_stops_the_current_tone(self):
+        directory = self.temp_dir()
+        exe = install_copy(directory, tones=("d1.wav", "a1.wav", "e2.wav"))
+        t = self.show(exe)
+        at = {}
+
+        def act(rec):
+            at["G"] = rec.mark()
+            t.press("G")
+            time.sleep(1.0)
+            at["A"] = rec.mark()
+            t.press("A")
+            time.sleep(1.5)
+            at["G2"] = rec.mark()
+            t.press("G")
+        cap, tones = self.capture(act, tail=2.0)
+        where = self.keep(cap, "missing-g")
+        self.assertEqual(listen.notes(tones), ["A"], listen.describe(tones) + where)
+        self.assertTone(tones[0], "A", where)
+        self.assertStartsAfter(tones[0], at["A"], where)
+        self.assertLess(tones[0].end, at["G2"] + REACTION, "G did not stop A: " + listen.describe(tones) + where)
+        self.assertEqual(len(t.windows()), 1, "another window appeared")
+        self.assertTrue(t.alive())
+
+        def others(rec):
+            t.press("D")
+            time.sleep(1.5)
+            t.press("E")
+        cap, tones = self.capture(others)
+        where = self.keep(cap, "missing-g-others")
+        self.assertEqual(listen.notes(tones), ["D", "E"], listen.describe(tones) + where)
+        self.assertTone(tones[0], "D", where)
+        self.assertTone(tones[1], "E", where)
+
+    def test_installed_in_unusual_directories(self):
+        cases = [
+            ("non-ASCII with a space", os.path.join("x", "小提琴 调音")),
+            ("not valid UTF-8", os.path.join(b"x", b"\xff\xfe")),
+        ]
+        for label, sub in cases:
+            with self.subTest(directory=label):
+                base = self.temp_dir()
+                directory = os.path.join(os.fsencode(base), sub) if isinstance(sub, bytes) else os.path.join(base, sub)
+                exe = install_copy(directory)
+                t = self.show(exe, cwd=directory)
+                try:
+                    cap, tones = self.capture(lambda rec: t.press("E"))
+                finally:
+                    t.stop()
+                    time.sleep(0.5)
+                where = self.keep(cap, "install-dir-" + label.replace(" ", "-"))
+                self.assertEqual(listen.notes(tones), ["E"], listen.describe(tones) + where)
+                self.assertTone(tones[0], "E", where)
+
+    def test_tones_come_from_beside_the_executable_not_the_working_directory(self):
+        directory = self.temp_dir()
+        exe = install_copy(directory)
+        elsewhere = self.temp_dir()
+        # A tone file in the working directory with another pitch must not be the one heard.
+        import shutil
+        shutil.copy2(os.path.join(directory, "d1.wav"), os.path.join(elsewhere, "a1.wav"))
+        t = self.show(exe, cwd=elsewhere)
+        cap, tones = self.capture(lambda rec: t.press("A"))
+        where = self.keep(cap, "beside-exe")
+        self.assertEqual(listen.notes(tones), ["A"], listen.describe(tones) + where)
+
+
+if __name__ == "__main__":
+    unittest.main()
