@@ -1,6 +1,7 @@
 """What the tuner plays: each mark's tone at its pitch, one tone at a time, from wherever it is installed."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -272,6 +273,24 @@ class InstallationTest(PlaybackCase):
                 where = self.keep(cap, "install-dir-" + label.replace(" ", "-"))
                 self.assertEqual(listen.notes(tones), ["E"], listen.describe(tones) + where)
                 self.assertTone(tones[0], "E", where)
+
+    def test_installed_launcher_finds_its_tones(self):
+        # An installed tuner is started through the link in bin/, from anywhere.
+        prefix = os.path.join(self.temp_dir(), "安装 prefix")
+        subprocess.run([os.environ.get("VT_CMAKE", "cmake"), "--install", os.environ["VT_BUILD_DIR"],
+                        "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+        launcher = os.path.join(prefix, "bin", "violin-tuner")
+        self.assertTrue(os.path.islink(launcher), "bin/violin-tuner is a link to the installed program")
+        for entry in ("share/applications/violin-tuner.desktop", "share/icons/hicolor/256x256/apps/violin-tuner.png"):
+            self.assertTrue(os.path.isfile(os.path.join(prefix, entry)), entry + " is installed")
+        t = self.show(launcher, cwd=self.temp_dir())
+        try:
+            cap, tones = self.capture(lambda rec: t.press("G"))
+        finally:
+            t.stop()
+        where = self.keep(cap, "installed-launcher")
+        self.assertEqual(listen.notes(tones), ["G"], listen.describe(tones) + where)
+        self.assertTone(tones[0], "G", where)
 
     def test_tones_come_from_beside_the_executable_not_the_working_directory(self):
         directory = self.temp_dir()
