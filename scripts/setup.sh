@@ -8,7 +8,7 @@ packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
 # Without a display the run command shows the window on a virtual X server instead.
 packages+=(xvfb xdotool x11-utils x11-apps imagemagick)
 if [ "$purpose" = test ]; then
-  packages+=(libgtest-dev libgmock-dev python3 libxfixes3 pulseaudio pulseaudio-utils)
+  packages+=(libgtest-dev libgmock-dev python3 libxfixes3 pulseaudio pulseaudio-utils valgrind strace)
 fi
 
 missing=()

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
@@ -105,6 +106,36 @@ std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>>& Cache()
     return cache;
 }
 
+std::uint32_t GetU32(const std::uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// SDL allocates as much as a chunk header claims before it reads the chunk, so a file of a
+// few bytes whose data chunk claims 4 GiB asks for 4 GiB. A chunk that claims more than the
+// file holds is cut to what is there, which is all SDL could read of it anyway. Returns
+// false when nothing needed cutting.
+bool BoundChunkSizes(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& bounded)
+{
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+    for (std::size_t pos = 12; bytes.size() - pos >= 8;) {
+        const std::size_t length = GetU32(bytes.data() + pos + 4);
+        const std::size_t available = bytes.size() - pos - 8;
+        if (length > available) {
+            bounded.assign(bytes.begin(), bytes.end());
+            const auto cut = static_cast<std::uint32_t>(available);
+            for (int i = 0; i < 4; ++i)
+                bounded[pos + 4 + i] = static_cast<std::uint8_t>(cut >> (8 * i));
+            return true;
+        }
+        pos += 8 + length + (length & 1);
+        if (pos > bytes.size())
+            break;
+    }
+    return false;
+}
+
 } // namespace
 
 MciError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out)
@@ -178,6 +209,13 @@ MciError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer& o
     if (bytes.size() > kMaxFileBytes)
         return MciErr::FileTooLarge;
     SetWaveHints();
+    std::vector<std::uint8_t> bounded;
+    try {
+        if (BoundChunkSizes(bytes, bounded))
+            bytes = bounded;
+    } catch (const std::bad_alloc&) {
+        return MciErr::OutOfMemory;
+    }
 
     RwHandle rw(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
     if (!rw)

@@ -121,7 +121,7 @@ class BrokenToneFileTest(session.TunerTestCase):
             with self.subTest(a1_wav=label, step="close"):
                 t.close()
                 code = t.wait_exit(10)
-                self.assertEqual(code, 0, "exit code %s after close (None: still running)" % code)
+                self.assertEqual(code, 0, "exit code %s after close (None: still running):\n%s" % (code, t.log()))
             # Whatever failed above, no tone of this case may reach the next one's recording.
             t.stop()
             time.sleep(0.5)

@@ -1,10 +1,6 @@
-// libFuzzer entry point for PngDecoder. Build with VT_FUZZING defined so that chunk CRCs
-// and the zlib check value are not verified and mutated inputs reach the deeper code:
-//   clang++ -std=c++20 -O1 -g -DVT_FUZZING -fsanitize=fuzzer,address,undefined
-//     -Iplatform/core -Iplatform/graphics tests/fuzz/png_fuzz.cpp
-//     platform/graphics/PngDecoder.cpp platform/graphics/PngRowFilter.cpp platform/graphics/ZStream.cpp
-//     platform/core/String.cpp platform/core/Exception.cpp -lz -o png_fuzz
-//   ./png_fuzz -max_len=4096 -timeout=5 tests/fuzz/corpus/png
+// libFuzzer entry point for PngDecoder. The fuzz build defines VT_FUZZING, so that chunk CRCs
+// and the zlib check value are not verified and mutated inputs reach the deeper code.
+// Build and run with scripts/fuzz.sh.
 
 #include "Exception.h"
 #include "PngDecoder.h"
