@@ -6,11 +6,6 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> data)
 {
     Bitmap bitmap = PngDecoder::Decode(data);
     // The surface borrows the pixels, which this object keeps alive next to it.
-    SdlSurface surface(SDL_CreateRGBSurfaceWithFormatFrom(bitmap.pixels.data(), bitmap.width, bitmap.height, 32,
-                                                           bitmap.width * 4, SDL_PIXELFORMAT_ARGB8888));
-    if (!surface)
-        ThrowSdlError("Cannot wrap the decoded picture");
-    // Opaque pictures blit as plain copies; pictures with alpha blend over what is below.
     bool opaque = true;
     for (std::uint32_t p : bitmap.pixels) {
         if ((p >> 24) != 0xFF) {
@@ -18,6 +13,13 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> data)
             break;
         }
     }
+    // An opaque picture is described without alpha, in the same layout as the window's
+    // pixels, so drawing it is a plain copy; a picture with alpha blends over what is below.
+    SdlSurface surface(SDL_CreateRGBSurfaceWithFormatFrom(bitmap.pixels.data(), bitmap.width, bitmap.height, 32,
+                                                           bitmap.width * 4,
+                                                           opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888));
+    if (!surface)
+        ThrowSdlError("Cannot wrap the decoded picture");
     SDL_SetSurfaceBlendMode(surface.get(), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     surface_ = std::move(surface);
     bitmap_ = std::move(bitmap);

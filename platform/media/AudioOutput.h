@@ -17,10 +17,9 @@
 // thread; the SDL callback only renders the mixer, under SDL's device lock.
 class AudioOutput final : public AudioSink {
 public:
-    // SDL asks the sound server for a buffer of one period. A busy desktop must not starve
-    // it, so the period is long enough to ride out scheduling delays (43 ms); a tuner's
-    // press does not need a faster answer.
-    static constexpr int kPeriodFrames = 2048;
+    // SDL asks the sound server for a buffer of one period: long enough (21 ms) for a busy
+    // desktop not to starve it, short enough that a press sounds without a noticeable lag.
+    static constexpr int kPeriodFrames = 1024;
     static constexpr std::chrono::milliseconds kDefaultGrace{8000};
 
     static AudioOutput& Instance();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <list>
+#include <malloc.h>
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
@@ -61,6 +62,10 @@ void SetWaveHints()
         // A cut-off file plays the whole frames it has rather than being refused.
         SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "dropframe");
         SDL_SetHint(SDL_HINT_WAVE_FACT_CHUNK, "ignore");
+        // Decoding passes a few megabytes through short-lived buffers. Served from mmap they
+        // go back to the system when freed, instead of staying in the heap for good once
+        // the allocator has raised its own threshold.
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     });
 }
 
@@ -171,6 +176,9 @@ MciError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer
         }
     }
 
+    // Make room first, so that a full cache and the new sound are never held at once.
+    if (cache.size() >= kCacheEntries)
+        cache.pop_back();
     std::vector<std::uint8_t> data;
     try {
         data.resize(static_cast<std::size_t>(st.st_size));
@@ -196,8 +204,6 @@ MciError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer
         return e;
     out = sound;
     cache.emplace_front(key, std::move(sound));
-    if (cache.size() > kCacheEntries)
-        cache.pop_back();
     return MciErr::None;
 }
 
