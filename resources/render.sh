@@ -25,7 +25,8 @@ if [ "${1:-}" != "--check" ]; then
         -strip -define png:exclude-chunks=date,time,bKGD -define png:compression-level=9 \
         -define png:compression-strategy=1 -define png:compression-filter=5 \
         "PNG24:$tmp/background.out.png"
-    mv "$tmp/background.out.png" "$background"
+    # Rows filtered with None, Sub or Up only: the tuner decodes this picture at every start.
+    /usr/bin/python3 "$here/refilter.py" "$tmp/background.out.png" "$background"
 
     rsvg-convert --width 256 --height 256 "$here/violin-tuner.svg" -o "$tmp/icon.png"
     convert "$tmp/icon.png" -strip -define png:exclude-chunks=date,time,bKGD \

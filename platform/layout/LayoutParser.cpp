@@ -273,31 +273,33 @@ private:
         const int opened = line_;
         Advance(); // {
         std::vector<std::uint8_t> bytes;
+        bytes.reserve((text_.size() - pos_) / 2);
         int high = -1;
-        for (;;) {
-            if (AtEnd())
-                Fail("the binary value opened on line " + std::to_string(opened) + " is not closed with '}'");
-            const char c = Peek();
-            if (c == '}') {
+        // Pictures make this the longest value by far, so it runs on the raw text and only
+        // counts the line ends it passes.
+        for (; pos_ < text_.size(); ++pos_) {
+            const char c = text_[pos_];
+            int digit;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c == '\n') {
+                ++line_;
+                continue;
+            } else if (c == ' ' || c == '\t' || c == '\r') {
+                continue;
+            } else if (c == '}') {
                 if (high >= 0)
                     Fail("the binary value has an odd number of hex digits");
-                Advance();
+                ++pos_;
+                bytes.shrink_to_fit();
                 return bytes;
-            }
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                Advance();
-                continue;
-            }
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else
+            } else {
                 Fail(std::string("expected a hex digit in the binary value, found '") + c + "'");
-            Advance();
+            }
             if (high < 0) {
                 high = digit;
             } else {
@@ -305,6 +307,7 @@ private:
                 high = -1;
             }
         }
+        Fail("the binary value opened on line " + std::to_string(opened) + " is not closed with '}'");
     }
 
     std::string_view text_;

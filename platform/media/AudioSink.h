@@ -7,8 +7,11 @@
 #include <memory>
 #include <vector>
 
-// Mono float samples at AudioSink::kSampleRate, shared between a device and the output.
-using SoundBuffer = std::vector<float>;
+// Mono 16-bit samples at AudioSink::kSampleRate, shared between a device and the output.
+// Sixteen bits hold a reference tone with room to spare and keep the decoded tones small.
+using Sample = std::int16_t;
+using SoundBuffer = std::vector<Sample>;
+constexpr float kSampleScale = 1.0f / 32768.0f;
 
 // Where the wave-audio device sends its sound. The program has one, the SDL output
 // (AudioOutput); tests put a fake in its place (MciDevices::SetAudioSink). All calls come

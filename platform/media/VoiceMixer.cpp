@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-void VoiceMixer::Start(const float* samples, std::size_t from, std::size_t to, std::uint64_t voice)
+void VoiceMixer::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice)
 {
     CutToTail();
     samples_ = from < to ? samples : nullptr;
@@ -32,7 +32,7 @@ void VoiceMixer::CutToTail()
         const std::size_t n = std::min(kFadeFrames, end_ - position_);
         for (std::size_t i = 0; i < n; ++i) {
             const float gain = 1.0f - static_cast<float>(i + 1) / static_cast<float>(kFadeFrames + 1);
-            next[i] += samples_[position_ + i] * gain;
+            next[i] += samples_[position_ + i] * kSampleScale * gain;
         }
         length = std::max(length, n);
         samples_ = nullptr;
@@ -52,7 +52,9 @@ void VoiceMixer::Render(float* out, std::size_t frames) noexcept
                                   std::memory_order_release);
         }
         done = std::min(frames, end_ - position_);
-        std::memcpy(out, samples_ + position_, done * sizeof(float));
+        const Sample* from = samples_ + position_;
+        for (std::size_t i = 0; i < done; ++i)
+            out[i] = from[i] * kSampleScale;
         position_ += done;
         if (position_ == end_)
             samples_ = nullptr;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "AudioSink.h"
+
 // The sound that an audio callback renders: one voice reading a buffer of mono samples,
 // plus a short fade-out tail of the voice that was cut off last. The mixer does no locking
 // of its own; its owner serialises Render with the other calls (SDL's device lock, or a
@@ -19,7 +21,7 @@ public:
     static constexpr std::size_t kFadeFrames = 240;
 
     // Replaces the current voice (fading out whatever still sounded) with samples[from, to).
-    void Start(const float* samples, std::size_t from, std::size_t to, std::uint64_t voice);
+    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice);
     // Cuts the current voice off with a short fade; it no longer refers to its samples.
     void Stop();
     void Render(float* out, std::size_t frames) noexcept;
@@ -39,7 +41,7 @@ public:
 private:
     void CutToTail();
 
-    const float* samples_ = nullptr;
+    const Sample* samples_ = nullptr;
     std::size_t position_ = 0;
     std::size_t end_ = 0;
     std::uint64_t voice_ = 0;

@@ -245,7 +245,7 @@ MciError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer& o
         return MciErr::FileTooLarge;
 
     StreamHandle stream(
-        SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_F32SYS, 1, AudioSink::kSampleRate));
+        SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_S16SYS, 1, AudioSink::kSampleRate));
     if (!stream)
         return SdlFailure(MciErr::CannotPlayFile);
     if (SDL_AudioStreamPut(stream.get(), raw, static_cast<int>(inFrames * frameBytes)) != 0)
@@ -271,16 +271,16 @@ MciError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer& o
         return SdlFailure(MciErr::OutOfMemory);
 
     try {
-        out.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream.get())) / sizeof(float));
+        out.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream.get())) / sizeof(Sample));
     } catch (const std::bad_alloc&) {
         return MciErr::OutOfMemory;
     }
-    const int n = SDL_AudioStreamGet(stream.get(), out.data(), static_cast<int>(out.size() * sizeof(float)));
+    const int n = SDL_AudioStreamGet(stream.get(), out.data(), static_cast<int>(out.size() * sizeof(Sample)));
     if (n < 0) {
         out.clear();
         return SdlFailure(MciErr::CannotPlayFile);
     }
-    out.resize(std::min(static_cast<std::size_t>(n) / sizeof(float), static_cast<std::size_t>(outFrames)));
+    out.resize(std::min(static_cast<std::size_t>(n) / sizeof(Sample), static_cast<std::size_t>(outFrames)));
     if (out.empty())
         return MciErr::CannotPlayFile;
     return MciErr::None;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-// Turns a WAV file into the output's sample format: mono float at AudioSink::kSampleRate.
+// Turns a WAV file into the output's sample format: mono 16-bit at AudioSink::kSampleRate.
 // Reading never blocks on what is not a regular file and never reads without bound, so the
 // GUI thread can call it.
 class WaveDecoder {

@@ -18,6 +18,15 @@
 
 namespace media_test {
 
+// A decoded sound as floats of full scale 1, for measuring.
+inline std::vector<float> ToFloat(const SoundBuffer& sound)
+{
+    std::vector<float> out(sound.size());
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        out[i] = sound[i] * kSampleScale;
+    return out;
+}
+
 inline std::vector<float> Sine(double hz, int rate, double seconds, double amplitude = 0.5, int channels = 1)
 {
     const auto frames = static_cast<std::size_t>(seconds * rate);

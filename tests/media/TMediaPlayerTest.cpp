@@ -112,7 +112,7 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
     EXPECT_EQ(tone->size(), s.sounding == 'A' ? 48000u : 24000u);
     EXPECT_EQ(sink.starts.back().from, 0u);
     for (std::size_t i = VoiceMixer::kFadeFrames; i < heard.size(); ++i)
-        ASSERT_EQ(heard[i], (*tone)[i]) << "frame " << i;
+        ASSERT_EQ(heard[i], (*tone)[i] * kSampleScale) << "frame " << i;
 }
 
 const Scenario kScenarios[] = {

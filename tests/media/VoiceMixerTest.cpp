@@ -10,6 +10,15 @@ constexpr std::size_t kFade = VoiceMixer::kFadeFrames;
 // The largest step a 0.9 full-scale 440 Hz sine takes between two samples at 48 kHz.
 const double kSineStep = 0.9 * 2.0 * std::numbers::pi * 440.0 / 48000.0;
 
+// The mixer plays 16-bit samples; the tests build their tones in float first.
+SoundBuffer Samples(const std::vector<float>& tone)
+{
+    SoundBuffer samples(tone.size());
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        samples[i] = static_cast<Sample>(std::lround(tone[i] * 32767.0f));
+    return samples;
+}
+
 std::vector<float> Render(VoiceMixer& mixer, std::size_t frames, std::vector<float>& into)
 {
     std::vector<float> block(frames);
@@ -20,7 +29,7 @@ std::vector<float> Render(VoiceMixer& mixer, std::size_t frames, std::vector<flo
 
 TEST(VoiceMixer, StopFadesOutWithinFiveMillisecondsWithoutAStep)
 {
-    const auto tone = Sine(440.0, 48000, 1.0, 0.9);
+    const auto tone = Samples(Sine(440.0, 48000, 1.0, 0.9));
     VoiceMixer mixer;
     std::vector<float> heard;
     mixer.Start(tone.data(), 0, tone.size(), 1);
@@ -38,8 +47,8 @@ TEST(VoiceMixer, StopFadesOutWithinFiveMillisecondsWithoutAStep)
 
 TEST(VoiceMixer, NewVoiceStartsAtItsFirstSampleOverTheOldOnesFade)
 {
-    const auto first = Sine(440.0, 48000, 1.0, 0.9);
-    const auto second = Sine(660.0, 48000, 1.0, 0.5);
+    const auto first = Samples(Sine(440.0, 48000, 1.0, 0.9));
+    const auto second = Samples(Sine(660.0, 48000, 1.0, 0.5));
     VoiceMixer mixer;
     std::vector<float> heard;
     mixer.Start(first.data(), 0, first.size(), 1);
@@ -49,16 +58,16 @@ TEST(VoiceMixer, NewVoiceStartsAtItsFirstSampleOverTheOldOnesFade)
 
     EXPECT_EQ(mixer.Voice(), 2u);
     for (std::size_t i = 0; i < kFade; ++i)
-        ASSERT_NE(after[i], second[i]) << "the old voice must fade under the new one, frame " << i;
+        ASSERT_NE(after[i], second[i] * kSampleScale) << "the old voice must fade under the new one, frame " << i;
     for (std::size_t i = kFade; i < after.size(); ++i)
-        ASSERT_EQ(after[i], second[i]) << "frame " << i;
+        ASSERT_EQ(after[i], second[i] * kSampleScale) << "frame " << i;
     // Each voice moves by at most its own largest step; together, by no more than both.
     EXPECT_LE(vtest::LargestJump(heard).size, (kSineStep + 0.5 * 2.0 * std::numbers::pi * 660.0 / 48000.0) * 1.01);
 }
 
 TEST(VoiceMixer, CuttingAgainDuringAFadeKeepsFading)
 {
-    const auto tone = Sine(440.0, 48000, 1.0, 0.9);
+    const auto tone = Samples(Sine(440.0, 48000, 1.0, 0.9));
     VoiceMixer mixer;
     std::vector<float> heard;
     mixer.Start(tone.data(), 0, tone.size(), 1);
@@ -77,7 +86,7 @@ TEST(VoiceMixer, CuttingAgainDuringAFadeKeepsFading)
 
 TEST(VoiceMixer, RunsOutAtTheEndAndRendersSilenceAfter)
 {
-    const std::vector<float> tone(300, 0.25f);
+    const SoundBuffer tone(300, 8192); // 0.25 of full scale
     VoiceMixer mixer;
     std::vector<float> heard;
     mixer.Start(tone.data(), 100, 250, 7);

@@ -42,13 +42,14 @@ TEST_P(DecodedFormats, KeepPitchLevelAndLength)
     EXPECT_NEAR(static_cast<double>(sound->size()), kSeconds * 48000, 48.0);
 
     // Leave the resampler's edges out of the measurement.
-    const vtest::Samples middle = vtest::Slice(*sound, 48000, 0.1, kSeconds - 0.1);
+    const std::vector<float> heard = media_test::ToFloat(*sound);
+    const vtest::Samples middle = vtest::Slice(heard, 48000, 0.1, kSeconds - 0.1);
     const double hz = vtest::EstimateFrequency(middle, 48000);
     EXPECT_NEAR(vtest::CentsBetween(hz, kHz), 0.0, 0.5) << hz << " Hz";
     const double tolerance = l.format == vtest::WavFormat::U8 ? 0.02 : 0.005;
     EXPECT_NEAR(vtest::Peak(middle), 0.5, tolerance);
     // The very end must still be the tone: nothing lost, nothing added after it.
-    const vtest::Samples end = vtest::Slice(*sound, 48000, kSeconds - 0.005, kSeconds);
+    const vtest::Samples end = vtest::Slice(heard, 48000, kSeconds - 0.005, kSeconds);
     EXPECT_NEAR(vtest::Peak(end), 0.5, 0.02);
 }
 

@@ -12,7 +12,7 @@ def missing_tools(*names):
     return [n for n in names if shutil.which(n) is None]
 
 
-def _stop(proc, timeout=5):
+def stop_process(proc, timeout=5):
     if proc is None or proc.poll() is not None:
         return
     proc.send_signal(signal.SIGTERM)
@@ -55,7 +55,7 @@ class Xvfb:
         return self
 
     def stop(self):
-        _stop(self.proc)
+        stop_process(self.proc)
 
 
 class PulseAudio:
@@ -117,6 +117,6 @@ class PulseAudio:
             return ""
 
     def stop(self):
-        _stop(self.proc)
+        stop_process(self.proc)
         if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)

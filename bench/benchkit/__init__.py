@@ -1,0 +1,1 @@
+"""Helpers for bench/benchmark.py: private servers, an X client, a sound recorder and reports."""

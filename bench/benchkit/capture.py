@@ -1,0 +1,129 @@
+"""Records the sound server's output with parec and finds when sound starts, on the monotonic clock."""
+
+import array
+import os
+import subprocess
+import threading
+import time
+
+from .servers import stop_process
+
+RATE = 48000
+# -60 dBFS: low enough to catch the first milliseconds of a soft attack.
+ONSET_LEVEL = 33
+
+
+class Capture:
+    """parec on capture.monitor, read continuously by a thread that notes when each chunk arrived.
+
+    A sample's capture time is estimated as the earliest arrival, among the chunks read around
+    it, of a chunk minus the duration of the samples that preceded it: arrivals only ever come
+    late, never early. The estimate is off by the server's least delivery delay, which is the
+    same for every sound measured, so differences between two delays are exact to about a
+    millisecond."""
+
+    def __init__(self, env):
+        self.env = env
+        self.proc = None
+        self.samples = array.array("h")
+        self.arrivals = []  # (monotonic time of arrival, samples received until then)
+        self.lock = threading.Lock()
+        self.thread = None
+        self._odd = b""
+
+    def start(self):
+        self.proc = subprocess.Popen(
+            ["parec", "--device=capture.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=1",
+             "--latency-msec=5", "--raw"],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        deadline = time.monotonic() + 10
+        while self.count() < RATE // 10:
+            if time.monotonic() > deadline:
+                raise RuntimeError("parec delivers no samples")
+            time.sleep(0.01)
+        return self
+
+    def stop(self):
+        stop_process(self.proc)
+
+    def _read(self):
+        fd = self.proc.stdout.fileno()
+        while True:
+            chunk = os.read(fd, 65536)
+            now = time.monotonic()
+            if not chunk:
+                return
+            chunk = self._odd + chunk
+            usable = len(chunk) & ~1
+            self._odd = chunk[usable:]
+            with self.lock:
+                self.samples.frombytes(chunk[:usable])
+                self.arrivals.append((now, len(self.samples)))
+
+    def count(self):
+        with self.lock:
+            return len(self.samples)
+
+    def _offset_near(self, t, window=1.5):
+        """The monotonic time of sample 0 as seen from the chunks that arrived within `window` of t."""
+        with self.lock:
+            arrivals = [(a, n) for a, n in self.arrivals if abs(a - t) <= window] or self.arrivals[-200:]
+        return min(a - n / RATE for a, n in arrivals)
+
+    def index_at(self, t):
+        return int(round((t - self._offset_near(t)) * RATE))
+
+    def time_of(self, index, near):
+        return self._offset_near(near) + index / RATE
+
+    def wait_until(self, t):
+        """Waits until samples up to monotonic time t have arrived."""
+        while True:
+            with self.lock:
+                if self.arrivals and self.arrivals[-1][0] >= t + 0.02:
+                    return
+            time.sleep(0.005)
+
+    def loud(self, start, end):
+        """The index of the first sample in [start, end) at or above the onset level, or None."""
+        with self.lock:
+            view = self.samples[max(0, start):min(end, len(self.samples))]
+        for i, s in enumerate(view):
+            if s >= ONSET_LEVEL or s <= -ONSET_LEVEL:
+                return max(0, start) + i
+        return None
+
+    def onset_delay(self, t_event, timeout=3.0, quiet_before=0.25):
+        """Seconds from monotonic time t_event to the first sound after it, or None when nothing
+        sounded within timeout. Raises when the output was not silent just before t_event."""
+        self.wait_until(t_event)
+        at = self.index_at(t_event)
+        if self.loud(at - int(quiet_before * RATE), at) is not None:
+            raise RuntimeError("the output was not silent before the event")
+        end = at + int(timeout * RATE)
+        scanned = at
+        give_up = t_event + timeout + 2.0
+        while scanned < end and time.monotonic() < give_up:
+            time.sleep(0.01)
+            now = min(self.count(), end)
+            first = self.loud(scanned, now)
+            if first is not None:
+                return self.time_of(first, t_event) - t_event
+            scanned = now
+        return None
+
+    def silent_since(self, seconds):
+        """Whether the last `seconds` of the recording are silent."""
+        end = self.count()
+        return self.loud(end - int(seconds * RATE), end) is None
+
+    def trim(self, keep_seconds=30.0):
+        """Forgets old samples so a long run does not grow without bound; indices restart at 0."""
+        with self.lock:
+            drop = len(self.samples) - int(keep_seconds * RATE)
+            if drop <= 0:
+                return
+            del self.samples[:drop]
+            self.arrivals = [(a, n - drop) for a, n in self.arrivals if n - drop > 0]

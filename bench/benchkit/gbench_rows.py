@@ -1,0 +1,82 @@
+"""Rows for the in-process media figures and the PNG decoder, from the Google Benchmark programs."""
+
+from . import gbench
+from .report import Row, verdict
+
+HANDLER_GOAL_MS = 2.0
+EXTRA_OVER_PERIOD_MS = 2.0
+PNG_RATIO_GOAL = 1.2
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def media_rows(exe, rows):
+    log("Media benchmarks (SDL dummy audio driver)")
+    try:
+        results = gbench.media(exe)
+    except (OSError, RuntimeError, ValueError) as error:
+        log(str(error))
+        results = {}
+    first = results.get("BM_PressToFirstSamples", {})
+    handler = results.get("BM_PressHandler", {})
+    period = first.get("period_ms")
+    in_process_ms = None
+    if period is not None and "median_handler_ms" in first:
+        value = in_process_ms = first["median_handler_ms"]
+        goal = period + EXTRA_OVER_PERIOD_MS
+        rows.append(Row("Handler entry to first samples in the device", "%.2f ms" % value, "-",
+                        "max %.1f ms; from Play: %.2f ms" % (first.get("max_handler_ms", 0), first.get(
+                            "median_play_ms", 0)), "<= %.2f ms (period %.2f + %.0f)" % (goal, period,
+                                                                                         EXTRA_OVER_PERIOD_MS),
+                        verdict(value <= goal),
+                        "bench/MediaBench.cpp, BM_PressToFirstSamples: Close, Open and Play of a 10 s tone with "
+                        "the output open, then the time at which the audio callback first copies the new tone's "
+                        "samples; presses at varied moments within the period; median of %d" %
+                        first.get("iterations", 0)))
+    else:
+        rows.append(Row("Handler entry to first samples in the device", "n/a", "-", "no result", "", "FAIL",
+                        "bench/MediaBench.cpp gave no BM_PressToFirstSamples result"))
+    if "median_us" in handler:
+        value = handler["median_us"] / 1e3
+        rows.append(Row("Press handler: Close + Open + Play", "%.3f ms" % value, "-",
+                        "p99 %.3f ms, max %.1f ms" % (handler.get("p99_us", 0) / 1e3, handler.get("max_us", 0) / 1e3),
+                        "< %.0f ms" % HANDLER_GOAL_MS, verdict(value < HANDLER_GOAL_MS),
+                        "bench/MediaBench.cpp, BM_PressHandler: the handler's own time with the output open and "
+                        "the tone decoded once before; median of %d" % handler.get("iterations", 0)))
+    else:
+        rows.append(Row("Press handler: Close + Open + Play", "n/a", "-", "no result", "", "FAIL",
+                        "bench/MediaBench.cpp gave no BM_PressHandler result"))
+    for name, label in (("BM_ColdPress", "First press: decode + open output"), ("BM_DecodeTone", "Decode one tone")):
+        if name in results:
+            b = results[name]
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+            rows.append(Row(label + " (dummy driver)", "%.1f ms" % (b["real_time"] * scale), "-", "mean", "none",
+                            "info", "bench/MediaBench.cpp, %s: mean wall time over %d iterations" % (
+                                name, b.get("iterations", 0))))
+    return in_process_ms
+
+
+def png_rows(exe, picture, repetitions, rows):
+    log("PNG decoding: %d repetitions, interleaved" % repetitions)
+    try:
+        medians = gbench.png(exe, picture, repetitions)
+    except (OSError, RuntimeError, ValueError) as error:
+        log(str(error))
+        medians = {}
+    ours, theirs = medians.get("PngDecoderDecode"), medians.get("LibpngToBgra")
+    if not ours or not theirs:
+        rows.append(Row("Decode the built-in picture", "n/a", "n/a", "no result", "", "FAIL",
+                        "bench/PngBench.cpp gave no result"))
+        return
+    ratio = ours["cpu_us"] / theirs["cpu_us"]
+    rgb = medians.get("LibpngToRgb")
+    rows.append(Row("Decode the built-in picture (729 x 346 PNG)", "%.0f us" % ours["cpu_us"],
+                    "%.0f us (libpng)" % theirs["cpu_us"], "%.2f x" % ratio, "<= %.1f x libpng" % PNG_RATIO_GOAL,
+                    verdict(ratio <= PNG_RATIO_GOAL),
+                    "bench/PngBench.cpp on the bytes of resources/background.png: our decoder against libpng's "
+                    "simplified API decoding to BGRA (the same pixel layout); median CPU time of %d repetitions, "
+                    "the benchmarks interleaved at random%s" % (
+                        repetitions, "; libpng to RGB takes %.0f us" % rgb["cpu_us"] if rgb else "")))
+

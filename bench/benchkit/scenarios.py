@@ -1,0 +1,121 @@
+"""The measured runs: start-ups, idle and playing sessions, and the sound server's own delay."""
+
+import subprocess
+import time
+
+from . import procfs
+from .program import Program
+from .units import ms
+
+# Client coordinates of the middle of each mark.
+MARKS = {"G": (56, 288), "D": (144, 288), "A": (232, 288), "E": (320, 288)}
+TONE_SECONDS = 10.0
+
+
+def _sleep_until(t):
+    left = t - time.monotonic()
+    if left > 0:
+        time.sleep(left)
+
+
+def startup_runs(x, programs, env, runs, log):
+    """Starts each program `runs` times, alternating their order, and returns for each name the
+    lists of seconds from spawn to window mapped and to window painted."""
+    keys = ("map", "paint", "cpu", "runqueue", "faults")
+    times = {name: {k: [] for k in keys} for name in programs}
+    names = list(programs)
+    for name in names:  # One unrecorded start each, so both find their files in the page cache.
+        Program(x, programs[name], env).start().close()
+    for i in range(runs):
+        for name in (names if i % 2 == 0 else names[::-1]):
+            p = Program(x, programs[name], env).start()
+            time.sleep(0.05)
+            p.close()
+            for k in keys:
+                times[name][k].append(getattr(p, k if k == "faults" else k + "_s"))
+        log("start-up %d/%d: %s" % (i + 1, runs, ", ".join(
+            "%s %.1f ms" % (n, times[n]["paint"][-1] * 1e3) for n in names)))
+    return times
+
+
+def _idle(p, seconds):
+    """CPU ticks used over `seconds` and the threads at the end."""
+    before = procfs.cpu_ticks(p.pid)
+    time.sleep(seconds)
+    return procfs.cpu_ticks(p.pid) - before, procfs.thread_names(p.pid)
+
+
+def reference_session(x, argv, env, idle_seconds):
+    p = Program(x, argv, env).start()
+    try:
+        time.sleep(1.0)
+        ticks, threads = _idle(p, idle_seconds)
+        result = {"idle_ticks": ticks, "threads": threads, "hwm_kib": procfs.peak_memory_kib(p.pid),
+                  "resident_kib": procfs.resident_kib(p.pid)}
+        p.close()
+        return result
+    finally:
+        p.kill()
+
+
+def _wait_for_silence(capture, quiet=0.5, timeout=15.0):
+    deadline = time.monotonic() + timeout
+    while not capture.silent_since(quiet):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the sound server's output did not fall silent")
+        time.sleep(0.05)
+
+
+def tuner_session(x, argv, env, capture, idle_seconds, warm_presses, log):
+    """One tuner from start to close: idle, a first press, warm presses, then all four marks."""
+    result = {"warm_s": [], "tone_threads": None}
+    p = Program(x, argv, env).start()
+    try:
+        time.sleep(1.0)
+        result["idle_ticks"], result["threads"] = _idle(p, idle_seconds)
+        result["hwm_shown_kib"] = procfs.peak_memory_kib(p.pid)
+        _wait_for_silence(capture)
+        capture.trim()
+        before = procfs.cpu_ticks(p.pid)
+        t = p.click(*MARKS["A"])
+        result["cold_s"] = capture.onset_delay(t)
+        _sleep_until(t + 3.0)
+        result["tone_ticks"] = procfs.cpu_ticks(p.pid) - before
+        result["tone_threads"] = procfs.thread_names(p.pid)
+        log("  first press: sound after %s" % ms(result["cold_s"]))
+        for i in range(warm_presses):
+            # A warm press comes after the tone has ended, while the output is still kept open.
+            _sleep_until(t + TONE_SECONDS)
+            _wait_for_silence(capture)
+            capture.trim()
+            t = p.click(*MARKS["A"])
+            result["warm_s"].append(capture.onset_delay(t))
+            log("  warm press %d: sound after %s" % (i + 1, ms(result["warm_s"][-1])))
+        # Memory after each new tone shows what decoding and keeping a tone costs.
+        result["hwm_steps_kib"] = [("A", procfs.peak_memory_kib(p.pid))]
+        for name in ("G", "D", "E"):
+            p.click(*MARKS[name])
+            time.sleep(0.5)
+            result["hwm_steps_kib"].append((name, procfs.peak_memory_kib(p.pid)))
+        result["hwm_kib"] = procfs.peak_memory_kib(p.pid)
+        result["resident_kib"] = procfs.resident_kib(p.pid)
+        p.close()
+        _wait_for_silence(capture)
+        return result
+    finally:
+        p.kill()
+
+
+def paplay_delay(capture, env, wav):
+    """Seconds from starting paplay on the tone to its first sound at the server."""
+    _wait_for_silence(capture)
+    capture.trim()
+    t = time.monotonic()
+    proc = subprocess.Popen(["paplay", wav], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        return capture.onset_delay(t)
+    finally:
+        proc.kill()
+        proc.wait()
+        _wait_for_silence(capture)

@@ -1,0 +1,73 @@
+"""Rows for start-up, memory, CPU and threads, from the runs in scenarios.py."""
+
+from .procfs import TICKS_PER_SECOND
+from .report import Row, verdict
+from .units import median, mib, ms
+
+STARTUP_RATIO_GOAL = 1.25
+MEMORY_GOAL_MIB = 25.0
+
+
+def window_rows(startup, sessions, ref_sessions, idle_seconds, rows, notes):
+    t_paint, r_paint = median(startup["tuner"]["paint"]), median(startup["reference"]["paint"])
+    ratio = t_paint / r_paint
+    cpu_ratio = median(startup["tuner"]["cpu"]) / median(startup["reference"]["cpu"])
+    rows.append(Row("Start-up to window shown (mapped and painted)", ms(t_paint), ms(r_paint),
+                    "%.2f x (on a CPU: %.2f x)" % (ratio, cpu_ratio),
+                    "<= %.2f x, both" % STARTUP_RATIO_GOAL,
+                    verdict(ratio <= STARTUP_RATIO_GOAL and cpu_ratio <= STARTUP_RATIO_GOAL),
+                    "median of %d starts of each program under Xvfb, alternating which goes first; from just "
+                    "before spawning the process to the first X DAMAGE event after which the window is mapped "
+                    "and the pixel (45, 278) reads orange (255, 168, 0); the reference is bench/MinimalWindow.cpp, "
+                    "which sets SDL_HINT_FRAMEBUFFER_ACCELERATION to \"0\" like the tuner, so both draw through "
+                    "shared-memory images instead of a GPU renderer and only the programs' own work differs. "
+                    "The goal must hold for the wall-clock ratio and for the ratio of time spent on a CPU until "
+                    "painted (/proc/PID/schedstat), because on a loaded machine the wall-clock ratio swings "
+                    "with other processes while the CPU ratio stays put"
+                    % len(startup["tuner"]["paint"])))
+    t, r = startup["tuner"], startup["reference"]
+    notes.append("Start-up, mapped only: tuner %s, reference %s; painted: tuner %s (range %s to %s), reference %s "
+                 "(range %s to %s)." % (
+                     ms(median(t["map"])), ms(median(r["map"])), ms(t_paint), ms(min(t["paint"])),
+                     ms(max(t["paint"])), ms(r_paint), ms(min(r["paint"])), ms(max(r["paint"]))))
+    notes.append("Start-up, where the time went until painted (/proc/PID/schedstat and minor faults of the main "
+                 "thread, medians): tuner %s on a CPU, %s waiting for one, %d page faults; reference %s on a CPU, "
+                 "%s waiting, %d page faults. Waiting for a CPU grows with the machine's load; time on a CPU does "
+                 "not." % (ms(median(t["cpu"])), ms(median(t["runqueue"])), median(t["faults"]),
+                           ms(median(r["cpu"])), ms(median(r["runqueue"])), median(r["faults"])))
+
+    hwm = median([s["hwm_kib"] for s in sessions])
+    ref_hwm = median([s["hwm_kib"] for s in ref_sessions])
+    rows.append(Row("Peak memory after all four tones (VmHWM)", mib(hwm), mib(ref_hwm),
+                    "%.2f x reference" % (hwm / ref_hwm), "<= %.0f MiB" % MEMORY_GOAL_MIB,
+                    verdict(hwm / 1024.0 <= MEMORY_GOAL_MIB),
+                    "VmHWM from /proc/PID/status just before closing, after pressing A four times and then G, "
+                    "D and E, so that every tone has been decoded and played; the reference is read after its "
+                    "idle period; median of %d sessions" % len(sessions)))
+    shown = median([s["hwm_shown_kib"] for s in sessions])
+    resident = sessions[len(sessions) // 2]["resident_kib"]
+    steps = sessions[len(sessions) // 2]["hwm_steps_kib"]
+    notes.append("Tuner peak memory (VmHWM): %s with the window shown, before any press; then after the tones "
+                 "of %s. Resident at the end of the same session: %s." % (
+                     mib(shown), ", ".join("%s %s" % (name, mib(kib)) for name, kib in steps),
+                     ", ".join("%s %s" % (k, mib(v)) for k, v in resident.items())))
+
+    idle = median([s["idle_ticks"] for s in sessions])
+    ref_idle = median([s["idle_ticks"] for s in ref_sessions])
+    rows.append(Row("CPU while idle, %.0f s (utime+stime)" % idle_seconds, "%g ticks" % idle,
+                    "%g ticks" % ref_idle, "%g ticks (max %d)" % (idle, max(s["idle_ticks"] for s in sessions)),
+                    "0 ticks", verdict(idle == 0),
+                    "utime+stime from /proc/PID/stat over %.0f s with the window shown and no tone played yet, "
+                    "1 s after the window was painted; a tick is 1/%d s; median of %d sessions" % (
+                        idle_seconds, TICKS_PER_SECOND, len(sessions))))
+    threads = sessions[0]["threads"]
+    ref_threads = ref_sessions[0]["threads"]
+    rows.append(Row("Threads while idle", str(len(threads)), str(len(ref_threads)), ", ".join(threads), "1",
+                    verdict(all(len(s["threads"]) == 1 for s in sessions)),
+                    "the entries of /proc/PID/task at the end of the idle period, named from their comm"))
+    tone = median([s["tone_ticks"] for s in sessions])
+    rows.append(Row("CPU while a tone plays, first 3 s", "%g ticks" % tone, "-",
+                    "%.1f %% of one core" % (100.0 * tone / (3 * TICKS_PER_SECOND)), "none", "info",
+                    "utime+stime from just before the first press on A to 3 s later; the output is opened by "
+                    "this press, so the figure includes opening it; threads while playing: %s" %
+                    ", ".join(sessions[0]["tone_threads"] or [])))

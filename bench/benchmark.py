@@ -1,0 +1,109 @@
+"""Measures the tuner against references run alongside it, prints a table, writes docs/performance.md
+and exits 1 when a goal is missed. Started by bench/run.sh after the build."""
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from benchkit import capture, scenarios, servers, xclient  # noqa: E402
+from benchkit.gbench_rows import media_rows, png_rows  # noqa: E402
+from benchkit.report import markdown, text_table  # noqa: E402
+from benchkit.sound_rows import press_rows, sound_summary  # noqa: E402
+from benchkit.units import mib, ms  # noqa: E402
+from benchkit.window_rows import window_rows  # noqa: E402
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--bin", required=True, help="the build's bin directory")
+    parser.add_argument("--repo", required=True)
+    parser.add_argument("--startups", type=int, default=15, help="start-ups of each program")
+    parser.add_argument("--sessions", type=int, default=5, help="tuner sessions (idle, presses, memory)")
+    parser.add_argument("--warm", type=int, default=3, help="warm presses per session")
+    parser.add_argument("--idle-seconds", type=float, default=10.0)
+    parser.add_argument("--png-repetitions", type=int, default=15)
+    parser.add_argument("--out", help="the Markdown file to write (default: docs/performance.md)")
+    return parser.parse_args()
+
+
+def measure_windows(args):
+    """Start-ups, then sessions of paplay, the reference and the tuner in turn, on private servers."""
+    tuner = [os.path.join(args.bin, "violin-tuner")]
+    reference = [os.path.join(args.bin, "minimal-window")]
+    wav = os.path.join(args.bin, "a1.wav")
+    xvfb = servers.Xvfb().start()
+    pulse = servers.PulseAudio().start()
+    x = rec = None
+    try:
+        x = xclient.Display(xvfb.display)
+        env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="pulseaudio", **pulse.env())
+        log("Start-up: %d runs of each program, alternating" % args.startups)
+        startup = scenarios.startup_runs(x, {"tuner": tuner, "reference": reference}, env, args.startups, log)
+
+        rec = capture.Capture(env).start()
+        paplay, sessions, ref_sessions = [], [], []
+        for i in range(args.sessions):
+            log("Session %d/%d" % (i + 1, args.sessions))
+            for _ in range(args.warm):
+                paplay.append(scenarios.paplay_delay(rec, env, wav))
+            log("  paplay: sound after %s" % ", ".join(ms(d) for d in paplay[-args.warm:]))
+            ref_sessions.append(scenarios.reference_session(x, reference, env, args.idle_seconds))
+            log("  reference: %d ticks idle" % ref_sessions[-1]["idle_ticks"])
+            sessions.append(scenarios.tuner_session(x, tuner, env, rec, args.idle_seconds, args.warm, log))
+            log("  tuner: %d ticks idle, %d ticks in 3 s of tone, peak %s" % (
+                sessions[-1]["idle_ticks"], sessions[-1]["tone_ticks"], mib(sessions[-1]["hwm_kib"])))
+    finally:
+        if rec:
+            rec.stop()
+        if x:
+            x.close()
+        pulse.stop()
+        xvfb.stop()
+    return startup, sessions, ref_sessions, paplay
+
+
+def main():
+    args = parse_args()
+    out = args.out or os.path.join(args.repo, "docs", "performance.md")
+    started = time.monotonic()
+    load = "%.2f, %.2f, %.2f" % os.getloadavg()
+
+    startup, sessions, ref_sessions, paplay = measure_windows(args)
+    rows, notes, in_process = [], [], []
+    window_rows(startup, sessions, ref_sessions, args.idle_seconds, rows, notes)
+    in_process_ms = media_rows(os.path.join(args.bin, "media-bench"), in_process)
+    press_rows(sound_summary(sessions, paplay), in_process_ms, rows)
+    rows += in_process
+    png_rows(os.path.join(args.bin, "png-bench"), os.path.join(args.repo, "resources", "background.png"),
+             args.png_repetitions, rows)
+
+    findings = ["%s: tuner %s, reference %s, %s; goal %s." % (r.measure, r.tuner, r.reference, r.value, r.goal)
+                for r in rows if r.result not in ("pass", "info")]
+    settings = {"load": load, "start-ups": args.startups, "sessions": args.sessions,
+                "warm presses per session": args.warm, "idle seconds": "%g" % args.idle_seconds,
+                "PNG repetitions": args.png_repetitions, "total time": "%.0f s" % (time.monotonic() - started)}
+    print()
+    print(text_table(rows))
+    for note in notes:
+        print("  " + note)
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    with open(out, "w") as f:
+        f.write(markdown(rows, notes, findings, settings))
+    print("\nWrote " + out)
+    failed = [r.measure for r in rows if r.result == "FAIL"]
+    if failed:
+        print("Goals missed: " + "; ".join(failed))
+        return 1
+    print("All goals met.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
