@@ -10,38 +10,7 @@ import struct
 import sys
 import zlib
 
-
-def chunks(data):
-    pos = 8
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        yield kind, data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-
-
-def unfilter(raw, width, height, bpp):
-    stride = width * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = row[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                row[i] = (row[i] + a) & 255
-            elif kind == 2:
-                row[i] = (row[i] + b) & 255
-            elif kind == 3:
-                row[i] = (row[i] + ((a + b) >> 1)) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(row)
-        prev = row
-    return rows
+from check_picture import read_png, unfilter
 
 
 def refilter(rows, bpp):
@@ -65,22 +34,16 @@ def chunk(kind, body):
 
 
 def main(src, dst):
-    data = open(src, "rb").read()
-    parts = dict()
-    idat = b""
-    for kind, body in chunks(data):
-        if kind == b"IDAT":
-            idat += body
-        else:
-            parts.setdefault(kind, body)
-    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", parts[b"IHDR"])
+    data, _, ihdr, idat = read_png(src)
+    width, height, depth, colour, _, _, interlace = ihdr
     if depth != 8 or colour != 2 or interlace != 0:
         sys.exit("refilter.py: expected an 8-bit RGB non-interlaced PNG")
     rows = unfilter(zlib.decompress(idat), width, height, 3)
     compressor = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
     body = compressor.compress(refilter(rows, 3)) + compressor.flush()
     with open(dst, "wb") as out:
-        out.write(data[:8] + chunk(b"IHDR", parts[b"IHDR"]) + chunk(b"IDAT", body) + chunk(b"IEND", b""))
+        out.write(data[:8] + chunk(b"IHDR", struct.pack(">IIBBBBB", *ihdr)) + chunk(b"IDAT", body)
+                  + chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+"""Checks the rendered picture and icon against every fact the program relies on.
+
+Usage: check_picture.py BACKGROUND.png ICON.png; exits 1 when any check fails.
+"""
+import struct
+import sys
+import zlib
+
+ORANGE = (255, 168, 0)
+BLUE = (1, 7, 145)
+SIZE = 28
+SQUARES = (("G", 43, 275), ("D", 132, 275), ("A", 219, 275), ("E", 307, 275))
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+
+
+def read_png(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit("%s: not a PNG file" % path)
+    pos, chunks, idat = 8, [], b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        chunks.append(kind.decode("latin-1"))
+        if kind == b"IHDR":
+            ihdr = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    return data, chunks, ihdr, idat
+
+
+def unfilter(raw, width, height, bpp):
+    stride = width * bpp
+    rows, prev, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind = raw[pos]
+        line = bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            elif kind != 0:
+                raise SystemExit("unknown PNG filter type %d" % kind)
+        rows.append(line)
+        prev = line
+    return rows
+
+
+def main():
+    background, icon = sys.argv[1], sys.argv[2]
+    data, chunks, ihdr, idat = read_png(background)
+    width, height, depth, colour, _, _, interlace = ihdr
+    print("background.png: %d x %d, bit depth %d, colour type %d, interlace %d, %d bytes, chunks %s"
+          % (width, height, depth, colour, interlace, len(data), " ".join(chunks)))
+    if (width, height, depth, colour, interlace) != (729, 346, 8, 2, 0):
+        raise SystemExit("FAIL: background.png must be 729 x 346, 8-bit RGB (colour type 2), not interlaced")
+    if len(data) > 150 * 1024:
+        fail("background.png is %d bytes, over 150 KiB" % len(data))
+    extra = [c for c in chunks if c not in ("IHDR", "IDAT", "IEND")]
+    if extra:
+        fail("background.png carries extra chunks: %s" % " ".join(extra))
+
+    rows = unfilter(zlib.decompress(idat), width, height, 3)
+
+
+    def pixel(x, y):
+        r = rows[y]
+        return (r[3 * x], r[3 * x + 1], r[3 * x + 2])
+
+
+    def on_orange_blue_line(p):
+        # An anti-aliased letter edge is a mix of the two colours; anything else is a stray mark.
+        t = (ORANGE[1] - p[1]) / (ORANGE[1] - BLUE[1])
+        mix = [o + (b - o) * t for o, b in zip(ORANGE, BLUE)]
+        return -0.02 <= t <= 1.02 and max(abs(m - v) for m, v in zip(mix, p)) <= 4
+
+    inside = {"orange": 0, "blue": 0}
+    for letter, x0, y0 in SQUARES:
+        blue, stray, ink = 0, [], []
+        for y in range(y0, y0 + SIZE):
+            for x in range(x0, x0 + SIZE):
+                p = pixel(x, y)
+                if p == ORANGE:
+                    inside["orange"] += 1
+                    continue
+                ink.append((x, y))
+                if p == BLUE:
+                    blue += 1
+                elif not on_orange_blue_line(p):
+                    stray.append((x, y, p))
+        inside["blue"] += blue
+        if stray:
+            fail("square %s: %d pixels are neither orange nor letter, first at %s" % (letter, len(stray), stray[0]))
+        if blue < 20:
+            fail("square %s: only %d pixels of the exact letter colour" % (letter, blue))
+        if not ink:
+            fail("square %s: no letter" % letter)
+            continue
+        left, right = min(x for x, _ in ink), max(x for x, _ in ink)
+        top, bottom = min(y for _, y in ink), max(y for _, y in ink)
+        dx = (left + right) / 2 - (x0 + (SIZE - 1) / 2)
+        dy = (top + bottom) / 2 - (y0 + (SIZE - 1) / 2)
+        tall = bottom - top + 1
+        print("square %s at (%d, %d): %d letter pixels, %d exactly (1,7,145), letter box x %d..%d y %d..%d "
+              "(%d px tall, off centre by %+.1f, %+.1f)" % (letter, x0, y0, len(ink), blue, left, right, top, bottom,
+                                                            tall, dx, dy))
+        if abs(dx) > 1.5 or abs(dy) > 1.5:
+            fail("square %s: letter is off centre by (%.1f, %.1f)" % (letter, dx, dy))
+        if not 17 <= tall <= 21:
+            fail("square %s: letter is %d px tall" % (letter, tall))
+        # The shadow: a grey strip just outside the right and lower edges.
+        shadow = [pixel(x0 + SIZE, y) for y in range(y0 + 3, y0 + SIZE)] + \
+                 [pixel(x, y0 + SIZE) for x in range(x0 + 3, x0 + SIZE)]
+        if any(max(p) - min(p) > 6 or max(p) > 200 for p in shadow):
+            fail("square %s: no grey shadow on the right and lower edges" % letter)
+
+    # The program tells the squares by colour, so neither colour may appear anywhere else.
+    total = {"orange": 0, "blue": 0}
+    for y in range(height):
+        r = rows[y]
+        for x in range(width):
+            p = (r[3 * x], r[3 * x + 1], r[3 * x + 2])
+            if p == ORANGE:
+                total["orange"] += 1
+            elif p == BLUE:
+                total["blue"] += 1
+    print("exact orange pixels: %d in squares, %d in picture; exact letter blue: %d in squares, %d in picture"
+          % (inside["orange"], total["orange"], inside["blue"], total["blue"]))
+    if total != inside:
+        fail("the button colours appear outside the four squares")
+
+    # The band behind the title is black at its corners.
+    for x, y in ((0, 0), (width - 1, 0), (0, 100), (400, 100)):
+        if pixel(x, y) != (0, 0, 0):
+            fail("title band is not black at (%d, %d): %s" % (x, y, pixel(x, y)))
+
+    idata, ichunks, iihdr, _ = read_png(icon)
+    print("violin-tuner.png: %d x %d, bit depth %d, colour type %d, %d bytes" % (iihdr[0], iihdr[1], iihdr[2], iihdr[3],
+                                                                               len(idata)))
+    if iihdr[:2] != (256, 256):
+        fail("violin-tuner.png must be 256 x 256")
+
+    for message in failures:
+        print("FAIL: " + message)
+    if failures:
+        sys.exit(1)
+    print("all checks passed")
+
+
+if __name__ == "__main__":
+    main()
