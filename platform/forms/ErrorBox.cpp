@@ -69,7 +69,7 @@ void DrawStopIcon(SDL_Surface* s, int left, int top)
 
 void BlitText(TTF_Font* font, const std::string& text, SDL_Surface* target, int x, int y, int wrap)
 {
-    SdlSurface rendered(TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{0, 0, 0, 255}, wrap));
+    SdlSurface rendered(Fonts().TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{0, 0, 0, 255}, wrap));
     if (!rendered)
         return;
     SDL_Rect where{x, y, rendered->w, rendered->h};
@@ -90,7 +90,7 @@ SdlSurface ErrorBox::Render(const String& text)
     const std::string utf8 = text.ToUtf8();
     int textWidth = 0, textHeight = 0;
     if (!utf8.empty()) {
-        SdlSurface measured(TTF_RenderUTF8_Blended_Wrapped(font.Get(), utf8.c_str(), SDL_Color{0, 0, 0, 255}, kWrapWidth));
+        SdlSurface measured(Fonts().TTF_RenderUTF8_Blended_Wrapped(font.Get(), utf8.c_str(), SDL_Color{0, 0, 0, 255}, kWrapWidth));
         if (measured)
             textWidth = measured->w, textHeight = measured->h;
     }
@@ -113,19 +113,25 @@ SdlSurface ErrorBox::Render(const String& text)
     Fill(s, button, 0, 120, 215);
     Fill(s, {button.x + 1, button.y + 1, button.w - 2, button.h - 2}, 225, 225, 225);
     int labelWidth = 0, labelHeight = 0;
-    TTF_SizeUTF8(font.Get(), "OK", &labelWidth, &labelHeight);
+    Fonts().TTF_SizeUTF8(font.Get(), "OK", &labelWidth, &labelHeight);
     BlitText(font.Get(), "OK", s, button.x + (button.w - labelWidth) / 2, button.y + (button.h - labelHeight) / 2, 0);
     return surface;
 }
 
 void ErrorBox::Show(const String& caption, const String& text, TForm* owner)
 {
+    // The box reports errors, so it must not raise one of its own: without a display, a
+    // font or a window, the text goes to the standard error stream instead.
     try {
-        TApplication::InitializeVideo();
+        ShowWindow(caption, text, owner);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s: %s\n(%s)\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str(), e.what());
-        return;
     }
+}
+
+void ErrorBox::ShowWindow(const String& caption, const String& text, TForm* owner)
+{
+    TApplication::InitializeVideo();
     SdlSurface picture = Render(text);
     SdlWindow window(SDL_CreateWindow(caption.ToUtf8().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       picture->w, picture->h, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR));
@@ -199,6 +205,6 @@ void ErrorBox::Show(const String& caption, const String& text, TForm* owner)
 
 void ErrorBox::ReleaseResources()
 {
-    if (TTF_WasInit())
-        TTF_Quit();
+    if (FontLibrary::Loaded() && Fonts().TTF_WasInit())
+        Fonts().TTF_Quit();
 }

@@ -17,4 +17,7 @@ public:
     static SdlSurface Render(const String& text);
 
     static void ReleaseResources();
+
+private:
+    static void ShowWindow(const String& caption, const String& text, TForm* owner);
 };

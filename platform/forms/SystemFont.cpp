@@ -1,6 +1,7 @@
 #include "SystemFont.h"
 
 #include "Exception.h"
+#include "FontLibrary.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -10,10 +11,10 @@
 namespace {
 
 struct PatternDeleter {
-    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+    void operator()(FcPattern* p) const { Fonts().FcPatternDestroy(p); }
 };
 struct CharSetDeleter {
-    void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
+    void operator()(FcCharSet* c) const { Fonts().FcCharSetDestroy(c); }
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 using CharSet = std::unique_ptr<FcCharSet, CharSetDeleter>;
@@ -22,13 +23,13 @@ using CharSet = std::unique_ptr<FcCharSet, CharSetDeleter>;
 
 SystemFont::SystemFont(const String& sample, int pixelSize)
 {
-    if (!TTF_WasInit() && TTF_Init() != 0)
+    if (!Fonts().TTF_WasInit() && Fonts().TTF_Init() != 0)
         throw EPlatformError(String(std::string("Cannot start the font renderer: ") + TTF_GetError()));
-    if (!FcInit())
+    if (!Fonts().FcInit())
         throw EPlatformError("Cannot read the font configuration");
 
-    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
-    CharSet chars(FcCharSetCreate());
+    Pattern pattern(Fonts().FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
+    CharSet chars(Fonts().FcCharSetCreate());
     if (!pattern || !chars)
         throw EPlatformError("Out of memory while choosing a font");
     const std::u16string& text = sample.u16();
@@ -36,19 +37,19 @@ SystemFont::SystemFont(const String& sample, int pixelSize)
         char32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size())
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-        FcCharSetAddChar(chars.get(), cp);
+        Fonts().FcCharSetAddChar(chars.get(), cp);
     }
-    FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get());
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
+    Fonts().FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get());
+    Fonts().FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    Fonts().FcDefaultSubstitute(pattern.get());
     FcResult result;
-    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    Pattern match(Fonts().FcFontMatch(nullptr, pattern.get(), &result));
     FcChar8* file = nullptr;
     int index = 0;
-    if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
+    if (!match || Fonts().FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
         throw EPlatformError("No font is installed");
-    FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
-    font_ = TTF_OpenFontIndex(reinterpret_cast<const char*>(file), pixelSize, index);
+    Fonts().FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
+    font_ = Fonts().TTF_OpenFontIndex(reinterpret_cast<const char*>(file), pixelSize, index);
     if (!font_)
         throw EPlatformError(String(std::string("Cannot open the font ") + reinterpret_cast<const char*>(file) + ": " +
                                     TTF_GetError()));
@@ -57,5 +58,5 @@ SystemFont::SystemFont(const String& sample, int pixelSize)
 SystemFont::~SystemFont()
 {
     if (font_)
-        TTF_CloseFont(font_);
+        Fonts().TTF_CloseFont(font_);
 }

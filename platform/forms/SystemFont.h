@@ -2,7 +2,7 @@
 
 #include "String.h"
 
-#include <SDL_ttf.h>
+#include "FontLibrary.h"
 
 // The desktop's user-interface font, chosen by fontconfig so that it has glyphs for the
 // text it will show (Chinese text picks a CJK face).

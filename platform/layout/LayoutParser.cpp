@@ -2,10 +2,24 @@
 
 #include "Exception.h"
 
+#include <array>
 #include <cctype>
 #include <limits>
 
 namespace {
+
+// The value of each hex digit; -1 for every other character.
+constexpr auto kHexValue = [] {
+    std::array<signed char, 256> table{};
+    table.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[c] = static_cast<signed char>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[c] = static_cast<signed char>(c - 'a' + 10);
+    return table;
+}();
 
 class Parser {
 public:
@@ -275,32 +289,24 @@ private:
         std::vector<std::uint8_t> bytes;
         bytes.reserve((text_.size() - pos_) / 2);
         int high = -1;
-        // Pictures make this the longest value by far, so it runs on the raw text and only
-        // counts the line ends it passes.
+        // Pictures make this the longest value by far, so it runs on the raw text through a
+        // table and only counts the line ends it passes.
         for (; pos_ < text_.size(); ++pos_) {
             const char c = text_[pos_];
-            int digit;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (c == '\n') {
-                ++line_;
-                continue;
-            } else if (c == ' ' || c == '\t' || c == '\r') {
-                continue;
-            } else if (c == '}') {
-                if (high >= 0)
-                    Fail("the binary value has an odd number of hex digits");
-                ++pos_;
-                bytes.shrink_to_fit();
-                return bytes;
-            } else {
-                Fail(std::string("expected a hex digit in the binary value, found '") + c + "'");
-            }
-            if (high < 0) {
+            const int digit = kHexValue[static_cast<unsigned char>(c)];
+            if (digit < 0) {
+                if (c == '\n') {
+                    ++line_;
+                } else if (c == '}') {
+                    if (high >= 0)
+                        Fail("the binary value has an odd number of hex digits");
+                    ++pos_;
+                    bytes.shrink_to_fit();
+                    return bytes;
+                } else if (c != ' ' && c != '\t' && c != '\r') {
+                    Fail(std::string("expected a hex digit in the binary value, found '") + c + "'");
+                }
+            } else if (high < 0) {
                 high = digit;
             } else {
                 bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
