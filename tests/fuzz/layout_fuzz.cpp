@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "LayoutReader.h"
 #include "MciDevices.h"
+#include "SilentSink.h"
 #include "StandardClasses.h"
 #include "TForm.h"
 #include "TImage.h"
@@ -19,27 +20,6 @@
 #include <string_view>
 
 namespace {
-
-// An output that never opens a device, so a layout that opens a tone stays silent.
-class SilentSink final : public AudioSink {
-public:
-    MciError Acquire() override { return MciErr::None; }
-    MciError Start(std::shared_ptr<const SoundBuffer>, std::size_t, std::size_t, std::uint64_t& voice) override
-    {
-        voice = ++last_;
-        return MciErr::None;
-    }
-    void Stop(std::uint64_t) override {}
-    VoiceState Query(std::uint64_t voice) override
-    {
-        VoiceState state;
-        state.current = voice == last_;
-        return state;
-    }
-
-private:
-    std::uint64_t last_ = 0;
-};
 
 class FuzzForm : public TForm {
 public:

@@ -2,6 +2,7 @@
 // (SDL's loader behind our own size and format checks) and, when they decode, played from
 // start to end through the wave-audio device on a silent output.
 
+#include "SilentSink.h"
 #include "WaveDecoder.h"
 #include "WaveDevice.h"
 
@@ -9,34 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-
-namespace {
-
-class SilentSink final : public AudioSink {
-public:
-    MciError Acquire() override { return MciErr::None; }
-    MciError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
-                   std::uint64_t& voice) override
-    {
-        // The device must never ask for frames outside the sound it holds.
-        if (from > to || to > samples->size())
-            std::abort();
-        voice = ++last_;
-        return MciErr::None;
-    }
-    void Stop(std::uint64_t) override {}
-    VoiceState Query(std::uint64_t voice) override
-    {
-        VoiceState state;
-        state.current = voice == last_;
-        return state;
-    }
-
-private:
-    std::uint64_t last_ = 0;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
