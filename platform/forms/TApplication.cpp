@@ -53,9 +53,10 @@ TApplication::~TApplication()
     DestroyComponents();
     AudioOutput::Instance().Shutdown();
     ErrorBox::ReleaseResources();
-    if (g_videoStarted)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    // The display connection is left for the process exit to close. SDL wakes its own event
+    // wait by sending an event to the window through a second connection; one sent just
+    // before the window went away comes back as an X error when SDL closes that connection,
+    // and Xlib's default handler then ends the process with exit code 1.
 }
 
 void TApplication::Initialize()

@@ -47,9 +47,9 @@ void AudioOutput::Device::reset()
 bool AudioOutput::Subsystem::start()
 {
     if (!up_) {
-        // Device hot-plug notices would be posted from SDL's own threads, which then wake
-        // the event loop through a window that may already be gone at shutdown. Nothing
-        // here listens to them: a lost output is noticed through its status.
+        // Device hot-plug notices would be posted from SDL's own threads and wake the event
+        // loop for nothing: no one here listens to them, a lost output is noticed through
+        // its status.
         SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
         SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
         up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
