@@ -42,6 +42,17 @@ Entry* Find(MciDeviceId id)
     return it == devices.end() ? nullptr : &it->second;
 }
 
+// The device a command is for, when it exists and every flag given is one the command knows.
+MciError Accept(MciDeviceId id, std::uint32_t flags, std::uint32_t allowed, Entry*& entry)
+{
+    entry = Find(id);
+    if (!entry)
+        return MciErr::InvalidDeviceId;
+    if (flags & ~allowed)
+        return MciErr::InvalidFlag;
+    return MciErr::None;
+}
+
 MciDeviceId NewId()
 {
     Registry& r = Devices();
@@ -189,11 +200,9 @@ MciError MciDevices::Open(std::uint32_t flags, MciOpenParams& params)
 
 MciError MciDevices::Close(MciDeviceId id, std::uint32_t flags, MciGenericParams& params)
 {
-    Entry* entry = Find(id);
-    if (!entry)
-        return MciErr::InvalidDeviceId;
-    if (flags & ~kCommon)
-        return MciErr::InvalidFlag;
+    Entry* entry = nullptr;
+    if (const MciError e = Accept(id, flags, kCommon, entry))
+        return e;
     SettlePending(id, *entry, MciNotifyResult::Aborted);
     Devices().devices.erase(id); // the device's destructor silences it
     FinishCommand(flags, params.callback, id);
@@ -202,11 +211,9 @@ MciError MciDevices::Close(MciDeviceId id, std::uint32_t flags, MciGenericParams
 
 MciError MciDevices::Stop(MciDeviceId id, std::uint32_t flags, MciGenericParams& params)
 {
-    Entry* entry = Find(id);
-    if (!entry)
-        return MciErr::InvalidDeviceId;
-    if (flags & ~kCommon)
-        return MciErr::InvalidFlag;
+    Entry* entry = nullptr;
+    if (const MciError e = Accept(id, flags, kCommon, entry))
+        return e;
     SettlePending(id, *entry, MciNotifyResult::Aborted);
     entry->device->Stop();
     FinishCommand(flags, params.callback, id);
@@ -215,11 +222,9 @@ MciError MciDevices::Stop(MciDeviceId id, std::uint32_t flags, MciGenericParams&
 
 MciError MciDevices::Play(MciDeviceId id, std::uint32_t flags, MciPlayParams& params)
 {
-    Entry* entry = Find(id);
-    if (!entry)
-        return MciErr::InvalidDeviceId;
-    if (flags & ~(kCommon | MciFrom | MciTo))
-        return MciErr::InvalidFlag;
+    Entry* entry = nullptr;
+    if (const MciError e = Accept(id, flags, kCommon | MciFrom | MciTo, entry))
+        return e;
     WaveDevice& device = *entry->device;
     std::size_t from = device.Position();
     std::size_t to = device.Length();
@@ -248,11 +253,9 @@ MciError MciDevices::Play(MciDeviceId id, std::uint32_t flags, MciPlayParams& pa
 
 MciError MciDevices::Seek(MciDeviceId id, std::uint32_t flags, MciSeekParams& params)
 {
-    Entry* entry = Find(id);
-    if (!entry)
-        return MciErr::InvalidDeviceId;
-    if (flags & ~(kCommon | MciTo | MciSeekToStart | MciSeekToEnd))
-        return MciErr::InvalidFlag;
+    Entry* entry = nullptr;
+    if (const MciError e = Accept(id, flags, kCommon | MciTo | MciSeekToStart | MciSeekToEnd, entry))
+        return e;
     const int targets = !!(flags & MciTo) + !!(flags & MciSeekToStart) + !!(flags & MciSeekToEnd);
     if (targets != 1)
         return targets == 0 ? MciErr::MissingParameter : MciErr::InvalidFlag;
@@ -269,11 +272,9 @@ MciError MciDevices::Seek(MciDeviceId id, std::uint32_t flags, MciSeekParams& pa
 
 MciError MciDevices::Status(MciDeviceId id, std::uint32_t flags, MciStatusParams& params)
 {
-    Entry* entry = Find(id);
-    if (!entry)
-        return MciErr::InvalidDeviceId;
-    if (flags & ~(kCommon | MciStatusItem))
-        return MciErr::InvalidFlag;
+    Entry* entry = nullptr;
+    if (const MciError e = Accept(id, flags, kCommon | MciStatusItem, entry))
+        return e;
     if (!(flags & MciStatusItem))
         return MciErr::MissingParameter;
     WaveDevice& device = *entry->device;
@@ -302,10 +303,9 @@ MciError MciDevices::Status(MciDeviceId id, std::uint32_t flags, MciStatusParams
 
 MciError MciDevices::GetDevCaps(MciDeviceId id, std::uint32_t flags, MciGetDevCapsParams& params)
 {
-    if (!Find(id))
-        return MciErr::InvalidDeviceId;
-    if (flags & ~(kCommon | MciGetDevCapsItem))
-        return MciErr::InvalidFlag;
+    Entry* entry = nullptr;
+    if (const MciError e = Accept(id, flags, kCommon | MciGetDevCapsItem, entry))
+        return e;
     if (!(flags & MciGetDevCapsItem))
         return MciErr::MissingParameter;
     switch (params.item) {
@@ -331,11 +331,9 @@ MciError MciDevices::GetDevCaps(MciDeviceId id, std::uint32_t flags, MciGetDevCa
 
 MciError MciDevices::Set(MciDeviceId id, std::uint32_t flags, MciSetParams& params)
 {
-    Entry* entry = Find(id);
-    if (!entry)
-        return MciErr::InvalidDeviceId;
-    if (flags & ~(kCommon | MciSetTimeFormat))
-        return MciErr::InvalidFlag;
+    Entry* entry = nullptr;
+    if (const MciError e = Accept(id, flags, kCommon | MciSetTimeFormat, entry))
+        return e;
     if (flags & MciSetTimeFormat) {
         if (params.timeFormat != MciTimeFormat::Milliseconds && params.timeFormat != MciTimeFormat::Samples)
             return MciErr::BadTimeFormat;
