@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::uint8_t kSignature[8] = {137, 'P', 'N', 'G', '\r', '\n', 26, '\n'};
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
+// Large enough for zlib to stay in its fast loop, small enough to stay in the first-level cache.
+constexpr std::size_t kBandBytes = 32 * 1024;
 
 enum ColourType : std::uint8_t { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
 
@@ -140,10 +143,23 @@ private:
     static constexpr std::uint32_t kNoKey = 0xFFFFFFFF;
     std::uint32_t colourKey_ = kNoKey;
 
+    void StartImageData();
+    void NextBand();
+    void FinishBand(std::size_t rows);
+    std::size_t InflatedBytes() const;
+
     enum class ImageData { NotYet, Reading, Done } imageData_ = ImageData::NotYet;
     std::unique_ptr<ZStream> zstream_;
-    std::unique_ptr<std::uint8_t[]> raw_;
-    std::size_t rawSize_ = 0;
+    Bitmap bitmap_;
+    // Rows are inflated a band at a time into a buffer that stays in the cache, then
+    // unfiltered and converted straight into the bitmap; the whole filtered image never
+    // exists at once. `previous_` keeps the last restored row of the band before.
+    std::size_t rowStride_ = 0;
+    std::size_t bandRows_ = 0;
+    std::size_t bandFill_ = 0;
+    std::unique_ptr<std::uint8_t[]> band_;
+    std::unique_ptr<std::uint8_t[]> previous_;
+    std::uint32_t rowsDone_ = 0;
     bool streamEnded_ = false;
     bool rawFull_ = false;
     std::uint8_t spill_ = 0;
@@ -276,23 +292,74 @@ void PngReader::OnTransparency(const Chunk& chunk)
     }
 }
 
+void PngReader::StartImageData()
+{
+    if (header_.colourType == Palette && paletteSize_ == 0)
+        Fail("PLTE chunk is missing before IDAT");
+    imageData_ = ImageData::Reading;
+    bitmap_.width = static_cast<int>(header_.width);
+    bitmap_.height = static_cast<int>(header_.height);
+    bitmap_.pixels.resize(std::size_t{header_.width} * header_.height);
+    bitmap_.opaque = (header_.colourType == Grey || header_.colourType == Rgb || header_.colourType == Palette)
+        && !seenTransparency_;
+
+    rowStride_ = header_.rowBytes + 1;
+    bandRows_ = std::clamp<std::size_t>(kBandBytes / rowStride_, 1, header_.height);
+    // One spare byte after the last row lets the RGB conversion load four bytes at a time.
+    band_.reset(new std::uint8_t[bandRows_ * rowStride_ + 1]);
+    band_[bandRows_ * rowStride_] = 0;
+    previous_.reset(new std::uint8_t[header_.rowBytes]());
+    zstream_ = std::make_unique<ZStream>();
+#ifdef VT_FUZZING
+    zstream_->SkipCheckValue();
+#endif
+    NextBand();
+}
+
+// Points zlib at room for the next band, or at the one-byte spill area once every row has
+// been produced, so that surplus data is noticed.
+void PngReader::NextBand()
+{
+    if (rowsDone_ == header_.height) {
+        if (rawFull_)
+            Fail("too much image data (more than " + Num(header_.height * rowStride_) + " bytes)");
+        rawFull_ = true;
+        zstream_->SetOutput({&spill_, 1});
+        return;
+    }
+    bandFill_ = std::min<std::size_t>(bandRows_, header_.height - rowsDone_);
+    zstream_->SetOutput({band_.get(), bandFill_ * rowStride_});
+}
+
+void PngReader::FinishBand(std::size_t rows)
+{
+    const std::size_t rowBytes = header_.rowBytes;
+    const std::uint8_t* previous = previous_.get();
+    for (std::size_t i = 0; i < rows; ++i, ++rowsDone_) {
+        std::uint8_t* line = band_.get() + i * rowStride_;
+        const std::uint8_t filter = line[0];
+        if (filter >= PngRowFilter::kFilterCount)
+            Fail("bad filter type " + Num(filter) + " in row " + Num(rowsDone_));
+        PngRowFilter::Unfilter(filter, line + 1, previous, rowBytes, header_.channels);
+        ConvertRow(line + 1, bitmap_.pixels.data() + std::size_t{rowsDone_} * header_.width);
+        previous = line + 1;
+    }
+    if (rows > 0)
+        std::memcpy(previous_.get(), previous, rowBytes);
+}
+
+std::size_t PngReader::InflatedBytes() const
+{
+    const std::size_t inBand = rawFull_ ? 0 : bandFill_ * rowStride_ - zstream_->AvailableOut();
+    return std::size_t{rowsDone_} * rowStride_ + inBand;
+}
+
 void PngReader::OnImageData(const Chunk& chunk)
 {
     if (imageData_ == ImageData::Done)
         Fail("IDAT chunks are not consecutive");
-    if (imageData_ == ImageData::NotYet) {
-        if (header_.colourType == Palette && paletteSize_ == 0)
-            Fail("PLTE chunk is missing before IDAT");
-        imageData_ = ImageData::Reading;
-        rawSize_ = std::size_t{header_.height} * (header_.rowBytes + 1);
-        // Left uninitialised: inflate fills every byte or the image is rejected.
-        raw_.reset(new std::uint8_t[rawSize_]);
-        zstream_ = std::make_unique<ZStream>();
-#ifdef VT_FUZZING
-        zstream_->SkipCheckValue();
-#endif
-        zstream_->SetOutput({raw_.get(), rawSize_});
-    }
+    if (imageData_ == ImageData::NotYet)
+        StartImageData();
     if (chunk.body.empty())
         return;
     if (streamEnded_)
@@ -300,23 +367,24 @@ void PngReader::OnImageData(const Chunk& chunk)
     ZStream& z = *zstream_;
     z.SetInput(chunk.body);
     while (z.AvailableIn() > 0) {
-        // Once the image is complete, a one-byte spill area catches any surplus output.
         if (z.AvailableOut() == 0) {
-            if (rawFull_)
-                Fail("too much image data (more than " + Num(rawSize_) + " bytes)");
-            rawFull_ = true;
-            z.SetOutput({&spill_, 1});
+            if (!rawFull_)
+                FinishBand(bandFill_);
+            NextBand();
         }
         const std::size_t inBefore = z.AvailableIn();
         const std::size_t outBefore = z.AvailableOut();
         const int rc = z.Inflate();
         if (rawFull_ && z.AvailableOut() == 0)
-            Fail("too much image data (more than " + Num(rawSize_) + " bytes)");
+            Fail("too much image data (more than " + Num(header_.height * rowStride_) + " bytes)");
         if (rc == Z_STREAM_END) {
             streamEnded_ = true;
-            if (!rawFull_ && z.AvailableOut() != 0)
-                Fail("image data is truncated (" + Num(rawSize_ - z.AvailableOut()) + " of " + Num(rawSize_)
-                    + " bytes)");
+            if (!rawFull_) {
+                if (z.AvailableOut() != 0 || rowsDone_ + bandFill_ != header_.height)
+                    Fail("image data is truncated (" + Num(InflatedBytes()) + " of "
+                        + Num(header_.height * rowStride_) + " bytes)");
+                FinishBand(bandFill_);
+            }
             if (z.AvailableIn() != 0)
                 Fail("extra compressed data after the end of the image stream");
             return;
@@ -334,29 +402,13 @@ void PngReader::OnImageData(const Chunk& chunk)
 Bitmap PngReader::BuildBitmap()
 {
     if (!streamEnded_) {
-        if (rawFull_ || zstream_->AvailableOut() == 0)
+        const bool allRows = rawFull_ || (zstream_->AvailableOut() == 0 && rowsDone_ + bandFill_ == header_.height);
+        if (allRows)
             Fail("compressed image stream is not terminated");
-        Fail("image data is truncated (" + Num(rawSize_ - zstream_->AvailableOut()) + " of " + Num(rawSize_)
+        Fail("image data is truncated (" + Num(InflatedBytes()) + " of " + Num(header_.height * rowStride_)
             + " bytes)");
     }
-    Bitmap bitmap;
-    bitmap.width = static_cast<int>(header_.width);
-    bitmap.height = static_cast<int>(header_.height);
-    bitmap.pixels.resize(std::size_t{header_.width} * header_.height);
-
-    const std::size_t rowBytes = header_.rowBytes;
-    const std::unique_ptr<std::uint8_t[]> zeros(new std::uint8_t[rowBytes]());
-    const std::uint8_t* previous = zeros.get();
-    for (std::uint32_t y = 0; y < header_.height; ++y) {
-        std::uint8_t* line = raw_.get() + y * (rowBytes + 1);
-        const std::uint8_t filter = line[0];
-        if (filter >= PngRowFilter::kFilterCount)
-            Fail("bad filter type " + Num(filter) + " in row " + Num(y));
-        PngRowFilter::Unfilter(filter, line + 1, previous, rowBytes, header_.channels);
-        ConvertRow(line + 1, bitmap.pixels.data() + std::size_t{y} * header_.width);
-        previous = line + 1;
-    }
-    return bitmap;
+    return std::move(bitmap_);
 }
 
 void PngReader::ConvertRow(const std::uint8_t* row, std::uint32_t* out) const
@@ -372,8 +424,18 @@ void PngReader::ConvertRow(const std::uint8_t* row, std::uint32_t* out) const
             out[x] = (std::uint32_t{row[2 * x + 1]} << 24) | row[2 * x] * 0x010101u;
         break;
     case Rgb:
-        for (std::size_t x = 0; x < width; ++x, row += 3)
-            out[x] = 0xFF000000u | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8) | row[2];
+        if constexpr (std::endian::native == std::endian::little) {
+            // One unaligned load per pixel: the fourth byte is the next pixel's (or the spare
+            // byte after the row) and is shifted out.
+            for (std::size_t x = 0; x < width; ++x, row += 3) {
+                std::uint32_t bytes;
+                std::memcpy(&bytes, row, sizeof bytes);
+                out[x] = 0xFF000000u | (__builtin_bswap32(bytes) >> 8);
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x, row += 3)
+                out[x] = 0xFF000000u | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8) | row[2];
+        }
         break;
     case Rgba:
         for (std::size_t x = 0; x < width; ++x, row += 4)

@@ -6,11 +6,14 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> data)
 {
     Bitmap bitmap = PngDecoder::Decode(data);
     // The surface borrows the pixels, which this object keeps alive next to it.
-    // A branch-free reduction: the whole picture is scanned at start-up.
-    std::uint32_t allBits = 0xFFFFFFFF;
-    for (std::uint32_t p : bitmap.pixels)
-        allBits &= p;
-    const bool opaque = (allBits >> 24) == 0xFF;
+    bool opaque = bitmap.opaque;
+    if (!opaque) {
+        // A branch-free reduction: a format with alpha may still be opaque throughout.
+        std::uint32_t allBits = 0xFFFFFFFF;
+        for (std::uint32_t p : bitmap.pixels)
+            allBits &= p;
+        opaque = (allBits >> 24) == 0xFF;
+    }
     // An opaque picture is described without alpha, in the same layout as the window's
     // pixels, so drawing it is a plain copy; a picture with alpha blends over what is below.
     SdlSurface surface(SDL_CreateRGBSurfaceWithFormatFrom(bitmap.pixels.data(), bitmap.width, bitmap.height, 32,

@@ -80,6 +80,85 @@ INSTANTIATE_TEST_SUITE_P(AllColourTypesAndFilters, PngGoodImage,
         return name;
     });
 
+// Rows are restored a band of about 32 KiB at a time; these images span several bands, so
+// the filters that read the row above also read it across a band boundary, and the last band
+// is a partial one.
+struct WideImage {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint8_t colourType;
+};
+
+class PngWideImage : public testing::TestWithParam<WideImage> {};
+
+TEST_P(PngWideImage, DecodesEveryRowOfEveryBand)
+{
+    const WideImage& image = GetParam();
+    const std::size_t channels = ChannelsOf(image.colourType);
+    const Bytes pixels = Samples(std::size_t{image.width} * image.height * channels, image.width);
+    const Bytes filters = {2, 4, 3, 1, 0, 4, 2};
+
+    const Bitmap bitmap = PngDecoder::Decode(MakePng(image.width, image.height, image.colourType, pixels, filters));
+
+    ASSERT_EQ(bitmap.pixels.size(), std::size_t{image.width} * image.height);
+    std::size_t wrong = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            if (bitmap.Pixel(x, y) != Expected(image.colourType, &pixels[(std::size_t{y} * image.width + x) * channels]))
+                ++wrong;
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, PngWideImage,
+    testing::Values(WideImage{"ThreeRowsABand", 3000, 10, 2}, WideImage{"OneRowABand", 12000, 5, 6},
+        WideImage{"RowWiderThanABand", 16384, 3, 4}, WideImage{"ManyBands", 729, 346, 2},
+        WideImage{"NarrowAndTall", 1, 16384, 0}),
+    [](const testing::TestParamInfo<WideImage>& info) { return std::string(info.param.name); });
+
+TEST(PngDecoder, CountsTruncatedDataAcrossBands)
+{
+    const std::uint32_t width = 3000, height = 10;
+    const std::size_t raw = std::size_t{height} * (3 * width + 1);
+    const Bytes rows = PngBuilder::Filter(Samples(3 * width * height, 5), 3 * width, 3, Bytes{1, 2});
+    struct Case {
+        std::size_t keep;
+        std::string message;
+    };
+    const Case cases[] = {
+        {raw - 1, "image data is truncated (" + std::to_string(raw - 1) + " of " + std::to_string(raw) + " bytes)"},
+        {3 * (3 * width + 1), "image data is truncated (" + std::to_string(3 * (3 * width + 1)) + " of "},
+        {4 * (3 * width + 1) + 17, "image data is truncated (" + std::to_string(4 * (3 * width + 1) + 17) + " of "},
+    };
+    for (const Case& c : cases) {
+        const Bytes png = PngBuilder()
+                              .Signature()
+                              .Chunk("IHDR", PngBuilder::Header(width, height, 8, 2))
+                              .Chunk("IDAT", PngBuilder::ZlibStored(Bytes(rows.begin(), rows.begin() + c.keep)))
+                              .Chunk("IEND", {})
+                              .Data();
+        try {
+            PngDecoder::Decode(png);
+            ADD_FAILURE() << "kept " << c.keep << " bytes: decoded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(e.Message().ToUtf8().find(c.message), std::string::npos) << e.Message().ToUtf8();
+        }
+    }
+}
+
+TEST(PngDecoder, MarksOnlyFormatsWithoutTransparencyOpaque)
+{
+    const Bytes grey = {7, 8, 7, 9};
+    const Bytes rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const Bytes index = {0, 1, 2, 3};
+    EXPECT_TRUE(PngDecoder::Decode(MakePng(2, 2, 0, grey, Bytes{0})).opaque);
+    EXPECT_TRUE(PngDecoder::Decode(MakePng(2, 2, 2, rgb, Bytes{0})).opaque);
+    EXPECT_TRUE(PngDecoder::Decode(MakePng(2, 2, 3, index, Bytes{0}, kPalette)).opaque);
+    EXPECT_FALSE(PngDecoder::Decode(MakePng(2, 2, 0, grey, Bytes{0}, {}, Bytes{0, 7})).opaque);
+    EXPECT_FALSE(PngDecoder::Decode(MakePng(2, 2, 3, index, Bytes{0}, kPalette, kPaletteAlpha)).opaque);
+    EXPECT_FALSE(PngDecoder::Decode(MakePng(2, 1, 6, Bytes(8, 255), Bytes{0})).opaque);
+}
+
 TEST(PngDecoder, PaethBreaksTiesInPredictorOrder)
 {
     // Pixel (1,1) sees a=10, b=40, c=20: b and c tie and b must win. Pixel (2,1) sees
@@ -89,7 +168,7 @@ TEST(PngDecoder, PaethBreaksTiesInPredictorOrder)
     const Bitmap bitmap = PngDecoder::Decode(MakePng(3, 2, 0, grey, Bytes{4}));
 
     EXPECT_EQ(bitmap.pixels,
-        (std::vector<std::uint32_t>{0xFF141414, 0xFF282828, 0xFF0A0A0A, 0xFF0A0A0A, 0xFF646464, 0xFF4D4D4D}));
+        (Bitmap::Pixels{0xFF141414, 0xFF282828, 0xFF0A0A0A, 0xFF0A0A0A, 0xFF646464, 0xFF4D4D4D}));
 }
 
 TEST(PngDecoder, ReadsImageFromAnotherEncoder)
@@ -141,11 +220,11 @@ TEST(PngDecoder, ColourKeyMakesMatchingPixelsTransparent)
 {
     const Bytes grey = {7, 8, 7, 9};
     const Bitmap g = PngDecoder::Decode(MakePng(2, 2, 0, grey, Bytes{0}, {}, Bytes{0, 7}));
-    EXPECT_EQ(g.pixels, (std::vector<std::uint32_t>{0x00070707, 0xFF080808, 0x00070707, 0xFF090909}));
+    EXPECT_EQ(g.pixels, (Bitmap::Pixels{0x00070707, 0xFF080808, 0x00070707, 0xFF090909}));
 
     const Bytes rgb = {1, 2, 3, 1, 2, 4};
     const Bitmap c = PngDecoder::Decode(MakePng(2, 1, 2, rgb, Bytes{0}, {}, Bytes{0, 1, 0, 2, 0, 3}));
-    EXPECT_EQ(c.pixels, (std::vector<std::uint32_t>{0x00010203, 0xFF010204}));
+    EXPECT_EQ(c.pixels, (Bitmap::Pixels{0x00010203, 0xFF010204}));
 
     // A 16-bit key above 255 cannot match any 8-bit sample.
     const Bitmap none = PngDecoder::Decode(MakePng(2, 2, 0, grey, Bytes{0}, {}, Bytes{1, 7}));

@@ -14,7 +14,8 @@ TEST(LayoutParser, ReadsObjectsPropertiesAndEveryKindOfValue)
   Empty = []
   Picture.Data = {
     0954506E
-    67}
+    6 7 0
+    a}
   // a comment line
   object Shape1: TShape
     Width = 33 // and a trailing comment
@@ -31,10 +32,10 @@ end
     EXPECT_EQ(root.properties[3].name, "Font.Style");
     EXPECT_EQ(root.properties[3].value.members, (std::vector<std::string>{"fsBold", "fsItalic"}));
     EXPECT_TRUE(root.properties[4].value.members.empty());
-    EXPECT_EQ(root.properties[5].value.binary, (std::vector<std::uint8_t>{0x09, 0x54, 0x50, 0x6E, 0x67}));
+    EXPECT_EQ(root.properties[5].value.binary, (std::vector<std::uint8_t>{0x09, 0x54, 0x50, 0x6E, 0x67, 0x0A}));
     EXPECT_EQ(root.properties[5].line, 8);
     ASSERT_EQ(root.children.size(), 1u);
-    EXPECT_EQ(root.children[0].line, 12);
+    EXPECT_EQ(root.children[0].line, 13);
     EXPECT_EQ(root.children[0].properties[0].value.integer, 33);
 }
 
@@ -55,6 +56,9 @@ TEST(LayoutParser, MalformedTextNamesTheLineAndTheFault)
         {"object Form1: TForm1\n  Data = {0A1}\nend\n", "Line 2: the binary value has an odd number of hex digits"},
         {"object Form1: TForm1\n  Data = {0G}\nend\n", "Line 2: expected a hex digit in the binary value, found 'G'"},
         {"object Form1: TForm1\n  Data = {00\n", "Line 3: the binary value opened on line 2 is not closed with '}'"},
+        {"object Form1: TForm1\n  Data = {0011\n  22\n  3}\nend\n", "Line 4: the binary value has an odd number of hex digits"},
+        {"object Form1: TForm1\n  Data = {0011\n  2\n  G3}\nend\n", "Line 4: expected a hex digit in the binary value, found 'G'"},
+        {"object Form1: TForm1\n  Data = {0011\n  2233x4}\nend\n", "Line 3: expected a hex digit in the binary value, found 'x'"},
         {"object Form1: TForm1\n  S = [a b]\nend\n", "Line 2: expected ',' or ']' in the set, found 'b]'"},
         {"object Form1: TForm1\n  Caption = #70000\nend\n", "Line 2: the character code is above 65535"},
         {"object Form1: TForm1\n  Left = 1 2\nend\n", "Line 2: unexpected text at the end of the line, found '2'"},
