@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <string>
+#include <string_view>
+
 #include <unistd.h>
 
 TApplication* Application = nullptr;
@@ -75,6 +78,14 @@ void TApplication::InitializeVideo()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw EPlatformError(String(std::string("Cannot open the display: ") + SDL_GetError()));
+    // With no display reachable SDL falls back on drivers that show nothing; a window there
+    // would wait unseen, forever, for a click. They are for whoever asks for them by name.
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if ((!requested || !*requested) && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw EPlatformError("Cannot open the display: no X11 or Wayland display is reachable");
+    }
     g_videoStarted = true;
 }
 

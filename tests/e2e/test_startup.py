@@ -2,10 +2,11 @@
 
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
-from harness import session
+from harness import paths, session
 from harness.tuner import wait_for
 
 
@@ -80,6 +81,15 @@ class StartupTest(session.TunerTestCase):
         self.assertTrue(seen, "pressing A opened no a1.wav")
         others = [line for line in _lines_with(trace, ".wav") if "a1.wav" not in line]
         self.assertEqual(others, [], "pressing A opened other tone files")
+
+
+class NoDisplayTest(unittest.TestCase):
+    def test_without_a_display_it_says_so_and_exits_with_zero(self):
+        # SDL would fall back on a driver that shows nothing and the tuner would wait unseen.
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        done = subprocess.run([paths.tuner()], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        self.assertEqual(done.returncode, 0)
+        self.assertIn(b"Cannot open the display", done.stderr)
 
 
 if __name__ == "__main__":
