@@ -1,16 +1,17 @@
 #include "PngDecoder.h"
 
 #include "Exception.h"
+#include "PngRowConverter.h"
 #include "PngRowFilter.h"
 #include "ZStream.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,7 @@ constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
 // Large enough for zlib to stay in its fast loop, small enough to stay in the first-level cache.
 constexpr std::size_t kBandBytes = 32 * 1024;
 
-enum ColourType : std::uint8_t { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
+using enum PngRowConverter::ColourType;
 
 [[noreturn]] void Fail(const std::string& what)
 {
@@ -130,7 +131,6 @@ private:
     void OnTransparency(const Chunk& chunk);
     void OnImageData(const Chunk& chunk);
     Bitmap BuildBitmap();
-    void ConvertRow(const std::uint8_t* row, std::uint32_t* out) const;
 
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = sizeof(kSignature);
@@ -140,8 +140,7 @@ private:
     std::size_t paletteSize_ = 0;
     bool seenTransparency_ = false;
     // Colour key from tRNS for grey and RGB images; kNoKey when there is none.
-    static constexpr std::uint32_t kNoKey = 0xFFFFFFFF;
-    std::uint32_t colourKey_ = kNoKey;
+    std::uint32_t colourKey_ = PngRowConverter::kNoKey;
 
     void StartImageData();
     void NextBand();
@@ -150,6 +149,7 @@ private:
 
     enum class ImageData { NotYet, Reading, Done } imageData_ = ImageData::NotYet;
     std::unique_ptr<ZStream> zstream_;
+    std::optional<PngRowConverter> converter_;
     Bitmap bitmap_;
     // Rows are inflated a band at a time into a buffer that stays in the cache, then
     // unfiltered and converted straight into the bitmap; the whole filtered image never
@@ -305,10 +305,9 @@ void PngReader::StartImageData()
 
     rowStride_ = header_.rowBytes + 1;
     bandRows_ = std::clamp<std::size_t>(kBandBytes / rowStride_, 1, header_.height);
-    // One spare byte after the last row lets the RGB conversion load four bytes at a time.
-    band_.reset(new std::uint8_t[bandRows_ * rowStride_ + 1]);
-    band_[bandRows_ * rowStride_] = 0;
+    band_.reset(new std::uint8_t[bandRows_ * rowStride_]);
     previous_.reset(new std::uint8_t[header_.rowBytes]());
+    converter_.emplace(header_.colourType, header_.width, palette_, paletteSize_, colourKey_);
     zstream_ = std::make_unique<ZStream>();
 #ifdef VT_FUZZING
     zstream_->SkipCheckValue();
@@ -341,7 +340,7 @@ void PngReader::FinishBand(std::size_t rows)
         if (filter >= PngRowFilter::kFilterCount)
             Fail("bad filter type " + Num(filter) + " in row " + Num(rowsDone_));
         PngRowFilter::Unfilter(filter, line + 1, previous, rowBytes, header_.channels);
-        ConvertRow(line + 1, bitmap_.pixels.data() + std::size_t{rowsDone_} * header_.width);
+        converter_->Convert(line + 1, bitmap_.pixels.data() + std::size_t{rowsDone_} * header_.width);
         previous = line + 1;
     }
     if (rows > 0)
@@ -409,55 +408,6 @@ Bitmap PngReader::BuildBitmap()
             + " bytes)");
     }
     return std::move(bitmap_);
-}
-
-void PngReader::ConvertRow(const std::uint8_t* row, std::uint32_t* out) const
-{
-    const std::size_t width = header_.width;
-    switch (header_.colourType) {
-    case Grey:
-        for (std::size_t x = 0; x < width; ++x)
-            out[x] = 0xFF000000u | row[x] * 0x010101u;
-        break;
-    case GreyAlpha:
-        for (std::size_t x = 0; x < width; ++x)
-            out[x] = (std::uint32_t{row[2 * x + 1]} << 24) | row[2 * x] * 0x010101u;
-        break;
-    case Rgb:
-        if constexpr (std::endian::native == std::endian::little) {
-            // One unaligned load per pixel: the fourth byte is the next pixel's (or the spare
-            // byte after the row) and is shifted out.
-            for (std::size_t x = 0; x < width; ++x, row += 3) {
-                std::uint32_t bytes;
-                std::memcpy(&bytes, row, sizeof bytes);
-                out[x] = 0xFF000000u | (__builtin_bswap32(bytes) >> 8);
-            }
-        } else {
-            for (std::size_t x = 0; x < width; ++x, row += 3)
-                out[x] = 0xFF000000u | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8) | row[2];
-        }
-        break;
-    case Rgba:
-        for (std::size_t x = 0; x < width; ++x, row += 4)
-            out[x] = (std::uint32_t{row[3]} << 24) | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8)
-                | row[2];
-        break;
-    case Palette: {
-        const std::uint8_t highest = *std::max_element(row, row + width);
-        if (highest >= paletteSize_)
-            Fail("palette index " + Num(highest) + " out of range (PLTE has " + Num(paletteSize_) + " entries)");
-        for (std::size_t x = 0; x < width; ++x)
-            out[x] = palette_[row[x]];
-        break;
-    }
-    default:
-        break;
-    }
-    if (colourKey_ != kNoKey) {
-        for (std::size_t x = 0; x < width; ++x)
-            if (out[x] == colourKey_)
-                out[x] &= 0x00FFFFFFu;
-    }
 }
 
 } // namespace

@@ -116,6 +116,20 @@ INSTANTIATE_TEST_SUITE_P(Bands, PngWideImage,
         WideImage{"NarrowAndTall", 1, 16384, 0}),
     [](const testing::TestParamInfo<WideImage>& info) { return std::string(info.param.name); });
 
+TEST(PngDecoder, RgbRowsOfEveryWidthAroundTheVectorStep)
+{
+    // RGB rows go four pixels a step where the processor allows it, the rest one by one; the
+    // widths here end the row at every offset of that step.
+    for (std::uint32_t width = 1; width <= 19; ++width) {
+        const Bytes pixels = Samples(std::size_t{width} * 2 * 3, width);
+        const Bitmap bitmap = PngDecoder::Decode(MakePng(width, 2, 2, pixels, Bytes{0, 2}));
+        for (std::uint32_t y = 0; y < 2; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                ASSERT_EQ(bitmap.Pixel(x, y), Expected(2, &pixels[(std::size_t{y} * width + x) * 3]))
+                    << "width " << width << ", pixel " << x << "," << y;
+    }
+}
+
 TEST(PngDecoder, CountsTruncatedDataAcrossBands)
 {
     const std::uint32_t width = 3000, height = 10;
