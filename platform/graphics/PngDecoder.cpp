@@ -130,6 +130,10 @@ private:
     void OnPalette(const Chunk& chunk);
     void OnTransparency(const Chunk& chunk);
     void OnImageData(const Chunk& chunk);
+    void StartImageData();
+    void NextBand();
+    void FinishBand(std::size_t rows);
+    std::size_t InflatedBytes() const;
     Bitmap BuildBitmap();
 
     std::span<const std::uint8_t> data_;
@@ -141,11 +145,6 @@ private:
     bool seenTransparency_ = false;
     // Colour key from tRNS for grey and RGB images; kNoKey when there is none.
     std::uint32_t colourKey_ = PngRowConverter::kNoKey;
-
-    void StartImageData();
-    void NextBand();
-    void FinishBand(std::size_t rows);
-    std::size_t InflatedBytes() const;
 
     enum class ImageData { NotYet, Reading, Done } imageData_ = ImageData::NotYet;
     std::unique_ptr<ZStream> zstream_;
