@@ -186,6 +186,25 @@ const Fault kFaults[] = {
             return WithStream(stream);
         },
         "corrupt compressed image data: incorrect data check"},
+    {"ZlibBadChecksumSplitOverChunks",
+        [] {
+            // Each byte in a chunk of its own: the check value is read across four chunks.
+            Bytes stream = PngBuilder::ZlibStored(RawRows());
+            stream[stream.size() - 3] ^= 0x40;
+            PngBuilder png = Start();
+            for (std::uint8_t byte : stream)
+                png.Chunk("IDAT", Bytes{byte});
+            return png.Chunk("IEND", {}).Data();
+        },
+        "corrupt compressed image data: incorrect data check"},
+    {"ZlibBadChecksumOverManyBands",
+        [] {
+            const Bytes rows = PngBuilder::Filter(Bytes(3 * 3000 * 9, 0x5A), 3 * 3000, 3, Bytes{0, 1, 2});
+            Bytes stream = PngBuilder::ZlibStored(rows);
+            stream[stream.size() - 4] ^= 0x01;
+            return Start(PngBuilder::Header(3000, 9, 8, 2)).Chunk("IDAT", stream).Chunk("IEND", {}).Data();
+        },
+        "corrupt compressed image data: incorrect data check"},
     {"ZlibPresetDictionary", [] { return WithStream(Bytes{0x78, 0xBB, 0, 0, 0, 1, 3, 0}); },
         "corrupt compressed image data"},
     {"BadFilterType", [] { return WithStream(PngBuilder::ZlibStored(Patched(RawRows(), 7, 5))); },
