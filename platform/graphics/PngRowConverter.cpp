@@ -3,8 +3,6 @@
 #include "Exception.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <string>
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -295,11 +295,12 @@ private:
         for (; pos_ < text_.size(); ++pos_) {
             if (high < 0) {
                 while (pos_ + 1 < text_.size()) {
-                    const int pair = kHexValue[text[pos_]] << 4 | kHexValue[text[pos_ + 1]];
-                    // Either digit missing makes the pair negative.
-                    if (pair < 0)
+                    const int first = kHexValue[text[pos_]];
+                    const int second = kHexValue[text[pos_ + 1]];
+                    // Either one not a digit (-1) makes the pair negative.
+                    if ((first | second) < 0)
                         break;
-                    *out++ = static_cast<std::uint8_t>(pair);
+                    *out++ = static_cast<std::uint8_t>(first << 4 | second);
                     pos_ += 2;
                 }
                 if (pos_ == text_.size())
