@@ -5,12 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+# VT_BUILD_DIR and VT_CMAKE_ARGS let CI build this path on its own, without the tests'
+# framework, to show that running the tuner needs nothing that only the tests use.
+build=${VT_BUILD_DIR:-build}
+# shellcheck disable=SC2086
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${VT_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  exec build/bin/violin-tuner
+  exec "$build/bin/violin-tuner"
 fi
 
 echo "No display: running a headless demo on a virtual X server."
-exec bash scripts/headless-demo.sh build/bin/violin-tuner build/screenshot.png
+exec bash scripts/headless-demo.sh "$build/bin/violin-tuner" "$build/screenshot.png"
