@@ -1,5 +1,5 @@
-#include "TApplication.h"
 #include "Unit1.h"
+#include "forms/TApplication.h"
 
 int main()
 {

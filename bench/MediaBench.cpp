@@ -2,10 +2,10 @@
 // warm, and how soon after Play the audio callback copies the new tone.
 // Run with SDL_AUDIODRIVER=dummy (or a real driver) set in the environment.
 
-#include "AudioOutput.h"
-#include "LoopTimers.h"
-#include "TMediaPlayer.h"
-#include "WaveDecoder.h"
+#include "core/LoopTimers.h"
+#include "media/AudioOutput.h"
+#include "media/TMediaPlayer.h"
+#include "media/WaveDecoder.h"
 
 #include <benchmark/benchmark.h>
 

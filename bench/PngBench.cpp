@@ -8,8 +8,8 @@
 //   ./png_bench [picture.png] [benchmark flags]
 // Without a file it encodes a synthetic 729 x 346 RGB picture with libpng's default settings.
 
-#include "Exception.h"
-#include "PngDecoder.h"
+#include "core/Exception.h"
+#include "graphics/PngDecoder.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

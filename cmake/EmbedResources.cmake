@@ -28,5 +28,5 @@ function(vt_embed_resources target)
     DEPENDS ${deps}
     COMMENT "Embedding resources into ${target}")
   add_library(${target} OBJECT ${out})
-  target_link_libraries(${target} PRIVATE vt_platform)
+  target_link_libraries(${target} PRIVATE vt_platform_core)
 endfunction()

@@ -1,6 +1,6 @@
 # Writes OUT, a C++ source with one byte array per entry of ENTRIES ("name=file|...").
 string(REPLACE "|" ";" entries "${ENTRIES}")
-set(body "// Generated at build time; do not edit.\n#include \"Resources.h\"\n\nnamespace {\n")
+set(body "// Generated at build time; do not edit.\n#include \"core/Resources.h\"\n\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(entry IN LISTS entries)

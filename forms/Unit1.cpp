@@ -1,7 +1,8 @@
 #include "Unit1.h"
 
-#include "SysUtils.h"
-#include "TApplication.h"
+#include "core/SysUtils.h"
+#include "forms/TApplication.h"
+#include "media/MediaClasses.h"
 
 TForm1* Form1 = nullptr;
 
@@ -20,6 +21,8 @@ const FormClass& TForm1::Published()
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner)
 {
+    // The layout names a media player, a class of the media layer.
+    RegisterMediaClasses();
     ReadLayout(Published());
 }
 

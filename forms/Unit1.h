@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TForm.h"
-#include "TImage.h"
-#include "TMediaPlayer.h"
-#include "TShape.h"
+#include "forms/TForm.h"
+#include "forms/TImage.h"
+#include "forms/TShape.h"
+#include "media/TMediaPlayer.h"
 
 // The tuner's main window: a picture of a keyboard and a violin, four invisible marks over
 // the string labels G, D, A and E, and a hidden media player that sounds their tones.

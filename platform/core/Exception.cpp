@@ -1,4 +1,4 @@
-#include "Exception.h"
+#include "core/Exception.h"
 
 Exception::Exception(String message)
     : message_(std::move(message))

@@ -1,4 +1,4 @@
-#include "LoopTimers.h"
+#include "core/LoopTimers.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "Resources.h"
+#include "core/Resources.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <string>
 

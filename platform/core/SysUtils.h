@@ -1,6 +1,6 @@
 #pragma once
 
-#include "String.h"
+#include "core/String.h"
 
 // The directory part of a path, with its trailing separator; empty when there is none.
 String ExtractFilePath(const String& path);

@@ -1,4 +1,4 @@
-#include "TComponent.h"
+#include "core/TComponent.h"
 
 #include <algorithm>
 

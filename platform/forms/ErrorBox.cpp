@@ -1,7 +1,8 @@
-#include "ErrorBox.h"
+#include "forms/ErrorBox.h"
 
-#include "SystemFont.h"
-#include "TApplication.h"
+#include "forms/FormWindow.h"
+#include "forms/SystemFont.h"
+#include "forms/TApplication.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +138,7 @@ void ErrorBox::ShowWindow(const String& caption, const String& text, TForm* owne
                                       picture->w, picture->h, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR));
     if (!window)
         ThrowSdlError("Cannot create the error box");
-    SDL_Window* ownerWindow = owner ? owner->Handle() : nullptr;
+    SDL_Window* ownerWindow = owner ? FormWindow::Handle(*owner) : nullptr;
     if (ownerWindow)
         SDL_SetWindowModalFor(window.get(), ownerWindow);
     SDL_ShowWindow(window.get());
@@ -175,7 +176,7 @@ void ErrorBox::ShowWindow(const String& caption, const String& text, TForm* owne
             } else if (owner && event.window.windowID == owner->WindowID() &&
                        (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
                 // The owner keeps its picture while the box is up, but takes no input.
-                owner->HandleEvent(event);
+                FormWindow::HandleEvent(*owner, event);
             }
             break;
         case SDL_KEYDOWN:

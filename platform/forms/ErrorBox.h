@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SdlHandles.h"
-#include "String.h"
+#include "core/String.h"
+#include "graphics/SdlHandles.h"
 
 class TForm;
 

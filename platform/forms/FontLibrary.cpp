@@ -1,6 +1,6 @@
-#include "FontLibrary.h"
+#include "forms/FontLibrary.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <SDL.h>
 

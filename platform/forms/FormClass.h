@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TComponent.h"
-#include "Types.h"
+#include "core/TComponent.h"
+#include "core/Types.h"
 
 #include <string_view>
 #include <vector>

@@ -1,26 +1,14 @@
-#include "StandardClasses.h"
+#include "forms/StandardClasses.h"
 
-#include "Exception.h"
-#include "LayoutValues.h"
-#include "TForm.h"
-#include "TImage.h"
-#include "TMediaPlayer.h"
-#include "TShape.h"
+#include "core/Exception.h"
+#include "forms/TForm.h"
+#include "forms/TImage.h"
+#include "forms/TShape.h"
+#include "layout/LayoutValues.h"
 
 #include <climits>
 
 using namespace LayoutValues;
-
-// One property-table entry: `self` is the component as Class, `v` the layout value.
-#define PROPERTY(Class, Name, ...)                                                                            \
-    PropertyEntry                                                                                             \
-    {                                                                                                         \
-        Name, [](TComponent& component, const LayoutValue& v, LayoutContext& context) {                        \
-            auto& self = static_cast<Class&>(component);                                                      \
-            (void)context;                                                                                    \
-            __VA_ARGS__;                                                                                      \
-        }                                                                                                     \
-    }
 
 namespace {
 
@@ -72,18 +60,6 @@ const PropertyEntry kShapeProperties[] = {
 const ComponentClass kShapeClass{"TShape", [](TComponent* owner) -> TComponent* { return new TShape(owner); },
                                  kShapeProperties, &kControlClass};
 
-const PropertyEntry kMediaPlayerProperties[] = {
-    PROPERTY(TMediaPlayer, "FileName", self.FileName = Text(v)),
-    PROPERTY(TMediaPlayer, "AutoOpen", self.AutoOpen = Bool(v)),
-    PROPERTY(TMediaPlayer, "AutoRewind", self.AutoRewind = Bool(v)),
-    PROPERTY(TMediaPlayer, "Shareable", self.Shareable = Bool(v)),
-    PROPERTY(TMediaPlayer, "DeviceType",
-             self.DeviceType = Enum<TMPDeviceTypes>(v, {{"dtAutoSelect", dtAutoSelect}, {"dtWaveAudio", dtWaveAudio}})),
-};
-const ComponentClass kMediaPlayerClass{"TMediaPlayer",
-                                       [](TComponent* owner) -> TComponent* { return new TMediaPlayer(owner); },
-                                       kMediaPlayerProperties, &kControlClass};
-
 const PropertyEntry kFormProperties[] = {
     PROPERTY(TForm, "Caption", self.Caption = Text(v)),
     PROPERTY(TForm, "Left", self.Left = Int(v, -kMaxCoordinate, kMaxCoordinate)),
@@ -117,6 +93,11 @@ const ComponentClass kFormClass{"TForm", nullptr, kFormProperties, nullptr};
 
 } // namespace
 
+const ComponentClass& ControlClass()
+{
+    return kControlClass;
+}
+
 const ComponentClass& TForm::Class()
 {
     return kFormClass;
@@ -125,7 +106,7 @@ const ComponentClass& TForm::Class()
 void RegisterStandardClasses()
 {
     static const bool registered = [] {
-        for (const ComponentClass* cls : {&kImageClass, &kShapeClass, &kMediaPlayerClass})
+        for (const ComponentClass* cls : {&kImageClass, &kShapeClass})
             ClassRegistry::Register(*cls);
         return true;
     }();

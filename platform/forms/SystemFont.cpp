@@ -1,7 +1,7 @@
-#include "SystemFont.h"
+#include "forms/SystemFont.h"
 
-#include "Exception.h"
-#include "FontLibrary.h"
+#include "core/Exception.h"
+#include "forms/FontLibrary.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "String.h"
+#include "core/String.h"
 
-#include "FontLibrary.h"
+#include "forms/FontLibrary.h"
 
 // The desktop's user-interface font, chosen by fontconfig so that it has glyphs for the
 // text it will show (Chinese text picks a CJK face).

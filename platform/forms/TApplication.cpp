@@ -1,9 +1,9 @@
-#include "TApplication.h"
+#include "forms/TApplication.h"
 
-#include "AudioOutput.h"
-#include "ErrorBox.h"
-#include "LoopTimers.h"
-#include "SysUtils.h"
+#include "core/LoopTimers.h"
+#include "core/SysUtils.h"
+#include "forms/ErrorBox.h"
+#include "forms/FormWindow.h"
 
 #include <SDL.h>
 
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -42,6 +43,21 @@ struct ApplicationLifetime {
 
 bool g_videoStarted = false;
 
+// Kept for the whole run: the application goes at the very end of it.
+std::vector<void (*)()>& ShutdownHooks()
+{
+    static std::vector<void (*)()>& hooks = *new std::vector<void (*)()>;
+    return hooks;
+}
+
+TForm* FormForWindow(const TApplication& application, std::uint32_t windowId)
+{
+    for (int i = 0; i < application.ComponentCount(); ++i)
+        if (auto* form = dynamic_cast<TForm*>(application.Components(i)); form && form->WindowID() == windowId)
+            return form;
+    return nullptr;
+}
+
 } // namespace
 
 TApplication::TApplication(TComponent* AOwner)
@@ -54,7 +70,9 @@ TApplication::TApplication(TComponent* AOwner)
 TApplication::~TApplication()
 {
     DestroyComponents();
-    AudioOutput::Instance().Shutdown();
+    const std::vector<void (*)()>& hooks = ShutdownHooks();
+    for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook)
+        (*hook)();
     ErrorBox::ReleaseResources();
     // The display connection is left for the process exit to close. SDL wakes its own event
     // wait by sending an event to the window through a second connection; one sent just
@@ -64,6 +82,13 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+}
+
+void TApplication::AddShutdownHook(void (*hook)())
+{
+    std::vector<void (*)()>& hooks = ShutdownHooks();
+    if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end())
+        hooks.push_back(hook);
 }
 
 void TApplication::InitializeVideo()
@@ -136,20 +161,14 @@ void TApplication::FormDestroyed(TForm* form)
     }
 }
 
-TForm* TApplication::FormForWindow(std::uint32_t windowId) const
-{
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* form = dynamic_cast<TForm*>(Components(i)); form && form->WindowID() == windowId)
-            return form;
-    return nullptr;
-}
+namespace {
 
-void TApplication::Dispatch(const SDL_Event& event)
+void Dispatch(TApplication& application, const SDL_Event& event)
 {
     std::uint32_t windowId = 0;
     switch (event.type) {
     case SDL_QUIT:
-        terminated_ = true;
+        application.Terminate();
         return;
     case SDL_WINDOWEVENT:
         windowId = event.window.windowID;
@@ -164,9 +183,11 @@ void TApplication::Dispatch(const SDL_Event& event)
     default:
         return;
     }
-    if (TForm* form = FormForWindow(windowId))
-        form->HandleEvent(event);
+    if (TForm* form = FormForWindow(application, windowId))
+        FormWindow::HandleEvent(*form, event);
 }
+
+} // namespace
 
 void TApplication::Run()
 {
@@ -185,7 +206,7 @@ void TApplication::Run()
         }
         try {
             if (got)
-                Dispatch(event);
+                Dispatch(*this, event);
             LoopTimers::RunDue();
         } catch (...) {
             HandleException();

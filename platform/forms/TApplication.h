@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exception.h"
-#include "TForm.h"
+#include "core/Exception.h"
+#include "forms/TForm.h"
 
 #include <vector>
 
@@ -42,6 +42,10 @@ public:
 
     // Starts the windowing system on first use; throws when there is no display.
     static void InitializeVideo();
+    // Has the application run `hook` as it goes, after its forms and before the windowing
+    // system: the layers above this one close their devices so. Each hook runs once, the
+    // last added first.
+    static void AddShutdownHook(void (*hook)());
 
     // The error box's text for an error: the innermost wrapped message when there is one
     // and it is not empty, else the error's own; a "." is added after a last character
@@ -57,9 +61,6 @@ public:
     String Title;
 
 private:
-    void Dispatch(const SDL_Event& event);
-    TForm* FormForWindow(std::uint32_t windowId) const;
-
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
 };

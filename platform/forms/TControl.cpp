@@ -1,6 +1,6 @@
-#include "TControl.h"
+#include "forms/TControl.h"
 
-#include "TForm.h"
+#include "forms/TForm.h"
 
 TControl::TControl(TComponent* AOwner)
     : TComponent(AOwner)

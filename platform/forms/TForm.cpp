@@ -1,11 +1,14 @@
-#include "TForm.h"
+#include "forms/TForm.h"
 
-#include "Exception.h"
-#include "LayoutReader.h"
-#include "Resources.h"
-#include "StandardClasses.h"
-#include "TApplication.h"
-#include "TCanvas.h"
+#include "core/Exception.h"
+#include "core/Resources.h"
+#include "forms/FormWindow.h"
+#include "forms/StandardClasses.h"
+#include "forms/TApplication.h"
+#include "graphics/TCanvas.h"
+#include "layout/LayoutReader.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 
@@ -88,7 +91,7 @@ TControl* TForm::ControlAt(int x, int y) const
 
 std::uint32_t TForm::WindowID() const
 {
-    return window_ ? SDL_GetWindowID(window_.get()) : 0;
+    return window_ ? SDL_GetWindowID(window_->window.get()) : 0;
 }
 
 void TForm::CreateWindow()
@@ -106,16 +109,18 @@ void TForm::CreateWindow()
     const bool designed = Position == poDesigned || Position == poDefaultSizeOnly;
     const int x = designed ? Left : (Position == poScreenCenter ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED);
     const int y = designed ? Top : (Position == poScreenCenter ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED);
-    window_.reset(SDL_CreateWindow(Caption.ToUtf8().c_str(), x, y, ClientWidth, ClientHeight, flags));
-    if (!window_)
+    SdlWindow window(SDL_CreateWindow(Caption.ToUtf8().c_str(), x, y, ClientWidth, ClientHeight, flags));
+    if (!window)
         ThrowSdlError("Cannot create the window");
+    window_ = std::make_unique<FormWindow>();
+    window_->window = std::move(window);
 }
 
 void TForm::Show()
 {
     CreateWindow();
-    SDL_SetWindowTitle(window_.get(), Caption.ToUtf8().c_str());
-    SDL_ShowWindow(window_.get());
+    SDL_SetWindowTitle(window_->window.get(), Caption.ToUtf8().c_str());
+    SDL_ShowWindow(window_->window.get());
     visible_ = true;
     Paint();
 }
@@ -123,7 +128,7 @@ void TForm::Show()
 void TForm::Hide()
 {
     if (window_)
-        SDL_HideWindow(window_.get());
+        SDL_HideWindow(window_->window.get());
     visible_ = false;
 }
 
@@ -143,7 +148,7 @@ void TForm::Invalidate()
 
 void TForm::Paint()
 {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    SDL_Surface* surface = SDL_GetWindowSurface(window_->window.get());
     if (!surface)
         ThrowSdlError("Cannot draw the window");
     TCanvas canvas(surface);
@@ -154,82 +159,93 @@ void TForm::Paint()
         canvas.SetViewport(control->Left, control->Top, control->Width, control->Height);
         control->Paint(canvas);
     }
-    SDL_UpdateWindowSurface(window_.get());
+    SDL_UpdateWindowSurface(window_->window.get());
 }
 
 void TForm::UpdateCursor(int x, int y)
 {
+    // A form that has never been shown has no window to show a cursor over.
+    if (!window_)
+        return;
     const TControl* control = ControlAt(x, y);
     SDL_Cursor* wanted = SDL_GetDefaultCursor();
     if (control && control->Cursor == crHandPoint) {
-        if (!handCursor_)
-            handCursor_.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));
-        if (handCursor_)
-            wanted = handCursor_.get();
+        if (!window_->handCursor)
+            window_->handCursor.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));
+        if (window_->handCursor)
+            wanted = window_->handCursor.get();
     }
-    if (wanted != shownCursor_) {
+    if (wanted != window_->shownCursor) {
         SDL_SetCursor(wanted);
-        shownCursor_ = wanted;
+        window_->shownCursor = wanted;
     }
 }
 
-void TForm::MouseDown(const SDL_MouseButtonEvent& event)
+void TForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    TMouseButton button;
-    TShiftState shift;
-    switch (event.button) {
-    case SDL_BUTTON_LEFT:
-        button = mbLeft;
-        shift << ssLeft;
-        break;
-    case SDL_BUTTON_RIGHT:
-        button = mbRight;
-        shift << ssRight;
-        break;
-    case SDL_BUTTON_MIDDLE:
-        button = mbMiddle;
-        shift << ssMiddle;
-        break;
-    default:
-        return;
-    }
-    const SDL_Keymod mods = SDL_GetModState();
-    if (mods & KMOD_SHIFT)
-        shift << ssShift;
-    if (mods & KMOD_CTRL)
-        shift << ssCtrl;
-    if (mods & KMOD_ALT)
-        shift << ssAlt;
-    if (event.clicks >= 2)
-        shift << ssDouble;
-    UpdateCursor(event.x, event.y);
-    if (TControl* control = ControlAt(event.x, event.y))
-        control->MouseDown(button, shift, event.x - control->Left, event.y - control->Top);
+    UpdateCursor(x, y);
+    if (TControl* control = ControlAt(x, y))
+        control->MouseDown(button, shift, x - control->Left, y - control->Top);
 }
 
-void TForm::HandleEvent(const SDL_Event& event)
+SDL_Window* FormWindow::Handle(const TForm& form)
+{
+    return form.window_ ? form.window_->window.get() : nullptr;
+}
+
+void FormWindow::HandleEvent(TForm& form, const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (visible_)
-                Paint();
+            if (form.visible_)
+                form.Paint();
             break;
         case SDL_WINDOWEVENT_LEAVE:
-            shownCursor_ = nullptr;
+            if (form.window_)
+                form.window_->shownCursor = nullptr;
             break;
         case SDL_WINDOWEVENT_CLOSE:
-            Close();
+            form.Close();
             break;
         }
         break;
     case SDL_MOUSEMOTION:
-        UpdateCursor(event.motion.x, event.motion.y);
+        form.UpdateCursor(event.motion.x, event.motion.y);
         break;
-    case SDL_MOUSEBUTTONDOWN:
-        MouseDown(event.button);
+    case SDL_MOUSEBUTTONDOWN: {
+        const SDL_MouseButtonEvent& press = event.button;
+        TMouseButton button;
+        TShiftState shift;
+        switch (press.button) {
+        case SDL_BUTTON_LEFT:
+            button = mbLeft;
+            shift << ssLeft;
+            break;
+        case SDL_BUTTON_RIGHT:
+            button = mbRight;
+            shift << ssRight;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            button = mbMiddle;
+            shift << ssMiddle;
+            break;
+        default:
+            return;
+        }
+        const SDL_Keymod mods = SDL_GetModState();
+        if (mods & KMOD_SHIFT)
+            shift << ssShift;
+        if (mods & KMOD_CTRL)
+            shift << ssCtrl;
+        if (mods & KMOD_ALT)
+            shift << ssAlt;
+        if (press.clicks >= 2)
+            shift << ssDouble;
+        form.MouseDown(button, shift, press.x, press.y);
         break;
+    }
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ComponentClass.h"
-#include "FormClass.h"
-#include "SdlHandles.h"
-#include "TControl.h"
+#include "forms/FormClass.h"
+#include "forms/TControl.h"
+#include "layout/ComponentClass.h"
 
+#include <memory>
 #include <vector>
 
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
@@ -20,6 +20,8 @@ struct TFont {
     int Charset = DEFAULT_CHARSET;
     unsigned Style = 0;
 };
+
+class FormWindow;
 
 // A top-level window. Its layout is read from the resource named after its class; the
 // window itself is created when the form is first shown, so constructing a form needs no
@@ -42,9 +44,7 @@ public:
     TControl* ControlAt(int x, int y) const;
 
     // For the application's event loop.
-    SDL_Window* Handle() const { return window_.get(); }
     std::uint32_t WindowID() const;
-    void HandleEvent(const SDL_Event& event);
 
     String Caption;
     int ClientWidth = 300;
@@ -69,13 +69,14 @@ protected:
 
 private:
     friend class TControl;
+    friend class FormWindow;
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
 
     void CreateWindow();
     void Paint();
     void UpdateCursor(int x, int y);
-    void MouseDown(const SDL_MouseButtonEvent& event);
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
     // LayoutContext
     std::string_view LayoutClassName() const override;
@@ -87,8 +88,6 @@ private:
 
     const FormClass* formClass_ = nullptr;
     std::vector<TControl*> controls_;
-    SdlWindow window_;
-    SdlCursor handCursor_;
-    SDL_Cursor* shownCursor_ = nullptr;
+    std::unique_ptr<FormWindow> window_; // null until the window is first created
     bool visible_ = false;
 };

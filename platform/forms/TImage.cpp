@@ -1,6 +1,6 @@
-#include "TImage.h"
+#include "forms/TImage.h"
 
-#include "TCanvas.h"
+#include "graphics/TCanvas.h"
 
 void TImage::Paint(TCanvas& canvas)
 {

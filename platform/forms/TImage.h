@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TControl.h"
-#include "TPicture.h"
+#include "forms/TControl.h"
+#include "graphics/TPicture.h"
 
 // Shows a picture at its natural size from the control's top-left corner, clipped to the
 // control's bounds; or scaled to them with Stretch, or centred with Center.

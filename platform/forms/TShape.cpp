@@ -1,6 +1,6 @@
-#include "TShape.h"
+#include "forms/TShape.h"
 
-#include "TCanvas.h"
+#include "graphics/TCanvas.h"
 
 void TShape::Paint(TCanvas& canvas)
 {

@@ -1,4 +1,4 @@
-#include "Adler32.h"
+#include "graphics/Adler32.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include "PixelAllocator.h"
+#include "graphics/PixelAllocator.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "PngDecoder.h"
+#include "graphics/PngDecoder.h"
 
-#include "Adler32.h"
-#include "Exception.h"
-#include "PngRowConverter.h"
-#include "PngRowFilter.h"
-#include "ZStream.h"
+#include "core/Exception.h"
+#include "graphics/Adler32.h"
+#include "graphics/PngRowConverter.h"
+#include "graphics/PngRowFilter.h"
+#include "graphics/ZStream.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
-#include "PngRowConverter.h"
+#include "graphics/PngRowConverter.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "PngRowFilter.h"
+#include "graphics/PngRowFilter.h"
 
 namespace {
 

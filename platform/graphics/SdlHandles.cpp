@@ -1,6 +1,6 @@
-#include "SdlHandles.h"
+#include "graphics/SdlHandles.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <string>
 

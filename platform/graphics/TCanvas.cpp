@@ -1,6 +1,6 @@
-#include "TCanvas.h"
+#include "graphics/TCanvas.h"
 
-#include "TGraphic.h"
+#include "graphics/GraphicSurface.h"
 
 #include <SDL.h>
 
@@ -46,7 +46,7 @@ void TCanvas::FrameRect(int x, int y, int width, int height, int penWidth, TColo
 
 void TCanvas::Draw(int x, int y, const TGraphic& graphic)
 {
-    if (SDL_Surface* source = graphic.Surface()) {
+    if (SDL_Surface* source = SurfaceOf(graphic)) {
         SDL_Rect target{originX_ + x, originY_ + y, source->w, source->h};
         SDL_BlitSurface(source, nullptr, surface_, &target);
     }
@@ -54,7 +54,7 @@ void TCanvas::Draw(int x, int y, const TGraphic& graphic)
 
 void TCanvas::StretchDraw(int x, int y, int width, int height, const TGraphic& graphic)
 {
-    if (SDL_Surface* source = graphic.Surface()) {
+    if (SDL_Surface* source = SurfaceOf(graphic)) {
         SDL_Rect target{originX_ + x, originY_ + y, width, height};
         SDL_BlitScaled(source, nullptr, surface_, &target);
     }

@@ -1,21 +1,24 @@
 #pragma once
 
-#include "SdlHandles.h"
-
 #include <cstdint>
+#include <memory>
 #include <span>
+
+struct GraphicSurface;
 
 // A picture format. Decoding happens once, when the data is loaded; drawing only blits.
 class TGraphic {
 public:
-    virtual ~TGraphic() = default;
+    TGraphic();
+    virtual ~TGraphic();
     virtual void LoadFromBytes(std::span<const std::uint8_t> data) = 0;
 
-    int Width() const { return surface_ ? surface_->w : 0; }
-    int Height() const { return surface_ ? surface_->h : 0; }
-    // The decoded pixels, or null when nothing is loaded.
-    SDL_Surface* Surface() const { return surface_.get(); }
+    int Width() const;
+    int Height() const;
+    // The decoded pixels, or null when nothing is loaded; graphics/GraphicSurface.h shows
+    // them to the platform's drawing code.
+    const GraphicSurface* Pixels() const { return pixels_.get(); }
 
 protected:
-    SdlSurface surface_;
+    std::unique_ptr<GraphicSurface> pixels_;
 };

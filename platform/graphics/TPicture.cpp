@@ -1,7 +1,7 @@
-#include "TPicture.h"
+#include "graphics/TPicture.h"
 
-#include "Exception.h"
-#include "TPngImage.h"
+#include "core/Exception.h"
+#include "graphics/TPngImage.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TGraphic.h"
+#include "graphics/TGraphic.h"
 
 #include <memory>
 #include <span>

@@ -1,6 +1,7 @@
-#include "TPngImage.h"
+#include "graphics/TPngImage.h"
 
-#include "PngDecoder.h"
+#include "graphics/GraphicSurface.h"
+#include "graphics/PngDecoder.h"
 
 void TPngImage::LoadFromBytes(std::span<const std::uint8_t> data)
 {
@@ -22,6 +23,6 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> data)
     if (!surface)
         ThrowSdlError("Cannot wrap the decoded picture");
     SDL_SetSurfaceBlendMode(surface.get(), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    surface_ = std::move(surface);
+    pixels_ = std::make_unique<GraphicSurface>(GraphicSurface{std::move(surface)});
     bitmap_ = std::move(bitmap);
 }

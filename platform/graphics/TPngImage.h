@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "TGraphic.h"
+#include "graphics/Bitmap.h"
+#include "graphics/TGraphic.h"
 
 // A PNG picture, decoded by our own PNG decoder.
 class TPngImage : public TGraphic {

@@ -1,6 +1,6 @@
-#include "ZStream.h"
+#include "graphics/ZStream.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <limits>
 #include <new>

@@ -1,4 +1,4 @@
-#include "ComponentClass.h"
+#include "layout/ComponentClass.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LayoutTree.h"
-#include "TComponent.h"
-#include "Types.h"
+#include "core/TComponent.h"
+#include "core/Types.h"
+#include "layout/LayoutTree.h"
 
 #include <span>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "LayoutParser.h"
+#include "layout/LayoutParser.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <array>
 #include <cctype>

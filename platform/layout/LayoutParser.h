@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LayoutTree.h"
+#include "layout/LayoutTree.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
-#include "LayoutReader.h"
+#include "layout/LayoutReader.h"
 
-#include "Exception.h"
-#include "LayoutParser.h"
+#include "core/Exception.h"
+#include "layout/LayoutParser.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComponentClass.h"
+#include "layout/ComponentClass.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "LayoutTree.h"
+#include "layout/LayoutTree.h"
 
 std::string LayoutValue::Describe() const
 {

@@ -1,6 +1,6 @@
-#include "LayoutValues.h"
+#include "layout/LayoutValues.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 namespace LayoutValues {
 

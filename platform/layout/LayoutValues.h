@@ -1,7 +1,8 @@
 #pragma once
 
-#include "LayoutTree.h"
-#include "Types.h"
+#include "core/Types.h"
+#include "layout/ComponentClass.h"
+#include "layout/LayoutTree.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -35,3 +36,14 @@ E Enum(const LayoutValue& value, std::initializer_list<std::pair<std::string_vie
 unsigned Set(const LayoutValue& value, std::initializer_list<std::pair<std::string_view, unsigned>> names);
 
 } // namespace LayoutValues
+
+// One entry of a class's property table: `self` is the component as Class, `v` the layout value.
+#define PROPERTY(Class, Name, ...)                                                                            \
+    PropertyEntry                                                                                             \
+    {                                                                                                         \
+        Name, [](TComponent& component, const LayoutValue& v, LayoutContext& context) {                        \
+            auto& self = static_cast<Class&>(component);                                                      \
+            (void)context;                                                                                    \
+            __VA_ARGS__;                                                                                      \
+        }                                                                                                     \
+    }

@@ -1,6 +1,6 @@
-#include "AudioOutput.h"
+#include "media/AudioOutput.h"
 
-#include "LoopTimers.h"
+#include "core/LoopTimers.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioSink.h"
-#include "VoiceMixer.h"
+#include "media/AudioSink.h"
+#include "media/VoiceMixer.h"
 
 #include <chrono>
 #include <cstdint>

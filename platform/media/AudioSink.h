@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MciErrors.h"
+#include "media/MciErrors.h"
 
 #include <cstddef>
 #include <cstdint>

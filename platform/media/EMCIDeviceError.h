@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 // A media device could not carry out what the program asked of it. The message is the
 // media-control layer's text for the error, so the user sees why.

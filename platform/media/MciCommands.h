@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MciErrors.h"
-#include "String.h"
+#include "core/String.h"
+#include "media/MciErrors.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "MciDevices.h"
+#include "media/MciDevices.h"
 
-#include "AudioOutput.h"
-#include "LoopTimers.h"
-#include "WaveDecoder.h"
-#include "WaveDevice.h"
+#include "core/LoopTimers.h"
+#include "media/AudioOutput.h"
+#include "media/WaveDecoder.h"
+#include "media/WaveDevice.h"
 
 #include <algorithm>
 #include <chrono>

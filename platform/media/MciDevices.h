@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioSink.h"
-#include "MciCommands.h"
+#include "media/AudioSink.h"
+#include "media/MciCommands.h"
 
 #include <cstddef>
 

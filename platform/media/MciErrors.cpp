@@ -1,4 +1,4 @@
-#include "MciErrors.h"
+#include "media/MciErrors.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "TMediaPlayer.h"
+#include "media/TMediaPlayer.h"
 
-#include "MciDevices.h"
+#include "media/MciDevices.h"
 
 TMediaPlayer::TMediaPlayer(TComponent* AOwner)
     : TControl(AOwner)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EMCIDeviceError.h"
-#include "MciCommands.h"
-#include "TControl.h"
+#include "forms/TControl.h"
+#include "media/EMCIDeviceError.h"
+#include "media/MciCommands.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "VoiceMixer.h"
+#include "media/VoiceMixer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "WaveDecoder.h"
+#include "media/WaveDecoder.h"
 
 #include <SDL.h>
 

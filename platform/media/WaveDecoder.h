@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AudioSink.h"
-#include "MciErrors.h"
-#include "String.h"
+#include "core/String.h"
+#include "media/AudioSink.h"
+#include "media/MciErrors.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "WaveDevice.h"
+#include "media/WaveDevice.h"
 
 WaveDevice::WaveDevice(AudioSink& sink, std::shared_ptr<const SoundBuffer> sound)
     : sink_(sink)

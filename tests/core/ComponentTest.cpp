@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "LoopTimers.h"
-#include "TComponent.h"
+#include "core/Exception.h"
+#include "core/LoopTimers.h"
+#include "core/TComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "String.h"
-#include "SysUtils.h"
+#include "core/String.h"
+#include "core/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ErrorBox.h"
+#include "forms/ErrorBox.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "TApplication.h"
-#include "TCanvas.h"
 #include "Unit1.h"
+#include "forms/TApplication.h"
+#include "graphics/GraphicSurface.h"
+#include "graphics/TCanvas.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST_F(MainForm, PicturePutsTheLabelsUnderTheMarks)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Width(), 729);
     EXPECT_EQ(picture->Height(), 346);
-    SDL_Surface* s = picture->Surface();
+    SDL_Surface* s = SurfaceOf(*picture);
     auto rgb = [&](int x, int y) {
         Uint8 r, g, b;
         SDL_GetRGB(static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g, &b);

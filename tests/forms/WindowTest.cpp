@@ -1,6 +1,8 @@
-#include "TApplication.h"
-#include "SysUtils.h"
 #include "Unit1.h"
+#include "core/SysUtils.h"
+#include "forms/FormWindow.h"
+#include "forms/TApplication.h"
+#include "graphics/GraphicSurface.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -27,7 +29,7 @@ protected:
 
     Uint32 Pixel(int x, int y)
     {
-        SDL_Surface* s = SDL_GetWindowSurface(form->Handle());
+        SDL_Surface* s = SDL_GetWindowSurface(FormWindow::Handle(*form));
         Uint8 r, g, b;
         SDL_GetRGB(static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g, &b);
         return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
@@ -35,7 +37,7 @@ protected:
 
     Uint32 PicturePixel(int x, int y)
     {
-        SDL_Surface* s = form->Image1->Picture.Graphic()->Surface();
+        SDL_Surface* s = SurfaceOf(*form->Image1->Picture.Graphic());
         return static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF;
     }
 
@@ -48,7 +50,7 @@ protected:
         event.button.clicks = clicks;
         event.button.x = x;
         event.button.y = y;
-        form->HandleEvent(event);
+        FormWindow::HandleEvent(*form, event);
     }
 
     std::unique_ptr<TForm1> form;
@@ -66,7 +68,7 @@ struct Recorded {
 TEST_F(Window, ShowsThePictureUnscaledAndTheWindowColourBelowIt)
 {
     int w = 0, h = 0;
-    SDL_GetWindowSize(form->Handle(), &w, &h);
+    SDL_GetWindowSize(FormWindow::Handle(*form), &w, &h);
     EXPECT_EQ(w, 729);
     EXPECT_EQ(h, 346);
     for (int y : {0, 100, 275, 344})
@@ -80,12 +82,12 @@ TEST_F(Window, ShowsThePictureUnscaledAndTheWindowColourBelowIt)
 
 TEST_F(Window, EnlargingKeepsPictureAndMarksAtTheTopLeft)
 {
-    SDL_SetWindowSize(form->Handle(), 1000, 600);
+    SDL_SetWindowSize(FormWindow::Handle(*form), 1000, 600);
     SDL_Event event{};
     event.type = SDL_WINDOWEVENT;
     event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
     event.window.windowID = form->WindowID();
-    form->HandleEvent(event);
+    FormWindow::HandleEvent(*form, event);
     EXPECT_EQ(Pixel(43, 275), 0xFFA800u);
     EXPECT_EQ(Pixel(728, 344), PicturePixel(728, 344));
     EXPECT_EQ(Pixel(729, 100), 0xF0F0F0u);
@@ -133,7 +135,7 @@ TEST_F(Window, PressesReachTheMarkUnderThePointerWithEveryButton)
     release.button.button = SDL_BUTTON_LEFT;
     release.button.x = 50;
     release.button.y = 280;
-    form->HandleEvent(release);
+    FormWindow::HandleEvent(*form, release);
     EXPECT_TRUE(presses.empty()) << "outside the marks, extra buttons and releases do nothing";
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioSink.h"
+#include "media/AudioSink.h"
 
 #include <cstdlib>
 

@@ -2,16 +2,17 @@
 // small form with the real component classes (TImage, TShape, TMediaPlayer). A layout may
 // be rejected with EReadError; anything else escaping, or a crash, is a fault.
 
-#include "ComponentClass.h"
-#include "Exception.h"
-#include "LayoutReader.h"
-#include "MciDevices.h"
 #include "SilentSink.h"
-#include "StandardClasses.h"
-#include "TForm.h"
-#include "TImage.h"
-#include "TMediaPlayer.h"
-#include "TShape.h"
+#include "core/Exception.h"
+#include "forms/StandardClasses.h"
+#include "forms/TForm.h"
+#include "forms/TImage.h"
+#include "forms/TShape.h"
+#include "layout/ComponentClass.h"
+#include "layout/LayoutReader.h"
+#include "media/MciDevices.h"
+#include "media/MediaClasses.h"
+#include "media/TMediaPlayer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static SilentSink sink;
     static const bool ready = [] {
         RegisterStandardClasses();
+        RegisterMediaClasses();
         MciDevices::SetAudioSink(&sink);
         return true;
     }();

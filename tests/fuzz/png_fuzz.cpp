@@ -2,8 +2,8 @@
 // and the zlib check value are not verified and mutated inputs reach the deeper code.
 // Build and run with scripts/fuzz.sh.
 
-#include "Exception.h"
-#include "PngDecoder.h"
+#include "core/Exception.h"
+#include "graphics/PngDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

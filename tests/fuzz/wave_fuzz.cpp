@@ -3,8 +3,8 @@
 // start to end through the wave-audio device on a silent output.
 
 #include "SilentSink.h"
-#include "WaveDecoder.h"
-#include "WaveDevice.h"
+#include "media/WaveDecoder.h"
+#include "media/WaveDevice.h"
 
 #include <cstddef>
 #include <cstdint>

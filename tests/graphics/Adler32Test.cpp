@@ -1,5 +1,5 @@
-#include "Adler32.h"
 #include "PngBuilder.h"
+#include "graphics/Adler32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PixelAllocator.h"
+#include "graphics/PixelAllocator.h"
 
 #include <gtest/gtest.h>
 

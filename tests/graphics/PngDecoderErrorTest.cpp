@@ -1,7 +1,7 @@
 #include "PngBuilder.h"
 
-#include "Exception.h"
-#include "PngDecoder.h"
+#include "core/Exception.h"
+#include "graphics/PngDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "PngBuilder.h"
 #include "PngFixtures.h"
 
-#include "Exception.h"
-#include "PngDecoder.h"
+#include "core/Exception.h"
+#include "graphics/PngDecoder.h"
 
 #include <gtest/gtest.h>
 

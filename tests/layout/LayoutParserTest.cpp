@@ -1,5 +1,5 @@
-#include "Exception.h"
-#include "LayoutParser.h"
+#include "core/Exception.h"
+#include "layout/LayoutParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "LayoutReader.h"
-#include "LayoutValues.h"
+#include "core/Exception.h"
+#include "layout/LayoutReader.h"
+#include "layout/LayoutValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "AudioOutput.h"
 #include "MediaFixture.h"
 #include "PitchAnalysis.h"
-#include "TMediaPlayer.h"
+#include "media/AudioOutput.h"
+#include "media/TMediaPlayer.h"
 
 #include <algorithm>
 #include <cstdlib>

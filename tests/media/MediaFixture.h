@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FakeAudioSink.h"
-#include "LoopTimers.h"
-#include "MciDevices.h"
 #include "WavFile.h"
-#include "WaveDecoder.h"
+#include "core/LoopTimers.h"
+#include "media/MciDevices.h"
+#include "media/WaveDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "MediaFixture.h"
-#include "TMediaPlayer.h"
+#include "media/TMediaPlayer.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "MediaFixture.h"
 #include "PitchAnalysis.h"
-#include "VoiceMixer.h"
+#include "media/VoiceMixer.h"
 
 using media_test::Sine;
 

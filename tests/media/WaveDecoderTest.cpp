@@ -1,6 +1,6 @@
 #include "MediaFixture.h"
 #include "PitchAnalysis.h"
-#include "TMediaPlayer.h"
+#include "media/TMediaPlayer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

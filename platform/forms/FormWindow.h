@@ -1,0 +1,19 @@
+#pragma once
+
+#include "graphics/SdlHandles.h"
+
+class TForm;
+
+// A form's window on the SDL side: the window, its cursors and its events. Only the
+// platform's own sources and the tests include this; a form's public header names none of it.
+class FormWindow {
+public:
+    // The form's window, or null before the form is first shown.
+    static SDL_Window* Handle(const TForm& form);
+    // Delivers an event for the form's window.
+    static void HandleEvent(TForm& form, const SDL_Event& event);
+
+    SdlWindow window;
+    SdlCursor handCursor;
+    SDL_Cursor* shownCursor = nullptr;
+};
