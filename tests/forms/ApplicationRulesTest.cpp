@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 TEST(Application, TitleComesFromTheExecutableName)
 {
     struct Case {
@@ -48,4 +51,45 @@ TEST(Application, ErrorTextFollowsTheBoxRules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TApplication::ErrorText(c.error).ToUtf8(), c.text) << c.error.what();
+}
+
+namespace {
+
+// The hooks stay added and run again when the program's own application goes, after this
+// file's objects may be gone: they log only while the test listens.
+bool g_listening = false;
+std::vector<std::string> g_shutdownLog;
+
+void FirstHook()
+{
+    if (g_listening)
+        g_shutdownLog.push_back("first hook");
+}
+void SecondHook()
+{
+    if (g_listening)
+        g_shutdownLog.push_back("second hook");
+}
+
+struct LoggedForm : TForm {
+    using TForm::TForm;
+    ~LoggedForm() override { g_shutdownLog.push_back("form"); }
+};
+
+} // namespace
+
+// The media layer closes its audio output through such a hook; it must run after the forms
+// (whose players still use the output) are gone, and only once however often it is added.
+TEST(Application, ShutdownHooksRunOnceEachAfterTheFormsLastAddedFirst)
+{
+    g_shutdownLog.clear();
+    g_listening = true;
+    auto* application = new TApplication(nullptr);
+    new LoggedForm(application);
+    TApplication::AddShutdownHook(FirstHook);
+    TApplication::AddShutdownHook(SecondHook);
+    TApplication::AddShutdownHook(FirstHook);
+    delete application;
+    g_listening = false;
+    EXPECT_EQ(g_shutdownLog, (std::vector<std::string>{"form", "second hook", "first hook"}));
 }
