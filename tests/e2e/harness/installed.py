@@ -13,9 +13,10 @@ ICON_SIZES = (48, 64, 128, 256)
 DESKTOP_ENTRY = "share/applications/%s.desktop" % APP_ID
 METAINFO = "share/metainfo/%s.metainfo.xml" % APP_ID
 LAUNCHER = "bin/violin-tuner"
+MAN_PAGE = "share/man/man1/violin-tuner.1"
 
 
-def expected_files(man_page="share/man/man1/violin-tuner.1"):
+def expected_files(man_page=MAN_PAGE):
     """Every file an install gives, relative to its prefix; the package compresses the manual page."""
     files = [PROGRAM_DIR + "/violin-tuner", LAUNCHER, DESKTOP_ENTRY, METAINFO, man_page,
              "share/icons/hicolor/scalable/apps/violin-tuner.svg"]
@@ -45,7 +46,8 @@ def _desktop_keys(path):
 def layout_problems(prefix):
     """Everything wrong with the tuner's files under prefix, one sentence each; empty when all is well."""
     problems = []
-    for entry in expected_files():
+    man_page = MAN_PAGE + ".gz" if os.path.isfile(os.path.join(prefix, MAN_PAGE + ".gz")) else MAN_PAGE
+    for entry in expected_files(man_page):
         if not os.path.isfile(os.path.join(prefix, entry)):
             problems.append(entry + " is missing")
     launcher = os.path.join(prefix, LAUNCHER)
