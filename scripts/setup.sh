@@ -11,7 +11,7 @@ if [ "$purpose" = test ]; then
   packages+=(libgtest-dev libgmock-dev python3 libxfixes3 pulseaudio pulseaudio-utils valgrind strace)
   # Building, checking and installing the Debian package; its build dependencies come from
   # debian/control below.
-  packages+=(git dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils)
+  packages+=(git dpkg-dev debhelper lintian appstream desktop-file-utils)
 fi
 
 missing=()
