@@ -9,6 +9,7 @@ import glob
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -94,7 +95,7 @@ class PackageTest(unittest.TestCase):
         env = dict(os.environ, DEB_BUILD_OPTIONS="parallel=%d" % min(4, os.cpu_count() or 1))
         if _run(["dpkg-buildpackage", "-b", "-us", "-uc"], cls.log, cwd=tree, env=env) != 0:
             raise AssertionError("dpkg-buildpackage failed (log in %s):\n%s" % (cls.log, _tail(cls.log)))
-        cls.build_seconds = time.monotonic() - started
+        sys.stderr.write("package built in %.0f s (log in %s)\n" % (time.monotonic() - started, cls.log))
         debs = glob.glob(os.path.join(cls.work, PACKAGE + "_*.deb"))
         changes = glob.glob(os.path.join(cls.work, PACKAGE + "_*.changes"))
         if len(debs) != 1 or len(changes) != 1:
