@@ -6,10 +6,12 @@ CI does on its throwaway machine), as root, and never where violin-tuner is alre
 """
 
 import glob
+import io
 import os
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import unittest
@@ -56,8 +58,6 @@ def _tail(log, lines=60):
 def _contents(deb):
     """The paths the package holds, as absolute paths, directories included."""
     out = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True, check=True).stdout
-    import io
-    import tarfile
     with tarfile.open(fileobj=io.BytesIO(out)) as tar:
         return sorted({os.path.normpath("/" + m.name) for m in tar.getmembers()} - {"/"})
 
