@@ -3,7 +3,7 @@
 # picture's fixed facts: the program finds its four string buttons by position and colour, so a
 # render that moves or tints them must fail here rather than in the running program.
 #
-# Usage: resources/render.sh            render both PNGs next to this script, then check
+# Usage: resources/render.sh            render the picture and the icons next to this script, then check
 #        resources/render.sh --check    only check the committed background.png
 # Needs rsvg-convert (librsvg2-bin), ImageMagick's convert, /usr/bin/python3, and the fonts
 # "Noto Sans CJK SC" (fonts-noto-cjk) and "DejaVu Sans" (fonts-dejavu-core).
@@ -12,6 +12,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 background=$here/background.png
 icon=$here/violin-tuner.png
+# The smaller icon sizes desktops look for in the hicolor theme; the 256-pixel one is $icon.
+icon_sizes="48 64 128"
 
 if [ "${1:-}" != "--check" ]; then
     tmp=$(mktemp -d)
@@ -32,6 +34,14 @@ if [ "${1:-}" != "--check" ]; then
     convert "$tmp/icon.png" -strip -define png:exclude-chunks=date,time,bKGD \
         -define png:compression-level=9 "PNG32:$tmp/icon.out.png"
     mv "$tmp/icon.out.png" "$icon"
+    # Each size is rendered from the vector source rather than scaled down from the large PNG, so
+    # that thin lines stay sharp.
+    mkdir -p "$here/icons"
+    for size in $icon_sizes; do
+        rsvg-convert --width "$size" --height "$size" "$here/violin-tuner.svg" -o "$tmp/icon-$size.png"
+        convert "$tmp/icon-$size.png" -strip -define png:exclude-chunks=date,time,bKGD \
+            -define png:compression-level=9 "PNG32:$here/icons/violin-tuner-$size.png"
+    done
 fi
 
 /usr/bin/python3 "$here/check_picture.py" "$background" "$icon"

@@ -9,16 +9,30 @@ packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
 packages+=(xvfb xdotool x11-utils x11-apps imagemagick)
 if [ "$purpose" = test ]; then
   packages+=(libgtest-dev libgmock-dev python3 libxfixes3 pulseaudio pulseaudio-utils valgrind strace)
+  # Building, checking and installing the Debian package; its build dependencies come from
+  # debian/control below.
+  packages+=(git dpkg-dev debhelper lintian appstream desktop-file-utils)
 fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt run (an unattended upgrade, say) may hold the package lock for a while.
+apt=($sudo apt-get -o DPkg::Lock::Timeout=600)
+updated=""
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${apt[@]}" update -qq
+  updated=1
+  DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$purpose" = test ] && ! (cd "$(dirname "$0")/.." && dpkg-checkbuilddeps) 2>/dev/null; then
+  echo "Installing the package's build dependencies from debian/control"
+  [ -n "$updated" ] || "${apt[@]}" update -qq
+  (cd "$(dirname "$0")/.." && DEBIAN_FRONTEND=noninteractive "${apt[@]}" build-dep -y -qq --no-install-recommends ./)
+fi

@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from harness import listen, session
+from harness import installed, listen, session
 from harness.tuner import MARKS, MARK_SIZE, PITCH, install_copy, mark_centre, wait_for
 
 # How long after a press its tone may begin: sound servers buffer for hundreds of milliseconds.
@@ -281,7 +281,7 @@ class InstallationTest(PlaybackCase):
                         "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
         launcher = os.path.join(prefix, "bin", "violin-tuner")
         self.assertTrue(os.path.islink(launcher), "bin/violin-tuner is a link to the installed program")
-        for entry in ("share/applications/violin-tuner.desktop", "share/icons/hicolor/256x256/apps/violin-tuner.png"):
+        for entry in (installed.DESKTOP_ENTRY, "share/icons/hicolor/256x256/apps/violin-tuner.png"):
             self.assertTrue(os.path.isfile(os.path.join(prefix, entry)), entry + " is installed")
         t = self.show(launcher, cwd=self.temp_dir())
         try:
