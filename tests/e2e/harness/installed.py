@@ -82,6 +82,11 @@ def layout_problems(prefix):
             problems.append("the metainfo id is %r" % root.findtext("id"))
         if root.findtext("launchable[@type='desktop-id']") != os.path.basename(DESKTOP_ENTRY):
             problems.append("the metainfo launches %r" % root.findtext("launchable[@type='desktop-id']"))
+        # What a software centre shows: without any of these the entry is listed badly or not at all.
+        for path in ("name", "summary", "description/p", "screenshots/screenshot/image",
+                     "content_rating[@type='oars-1.1']", "releases/release[@version]"):
+            if root.find(path) is None:
+                problems.append("the metainfo has no %s" % path)
     return problems
 
 
