@@ -14,21 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
 
 TApplication* Application = nullptr;
 
 namespace {
-
-String RunningExecutable()
-{
-    std::string buffer(PATH_MAX, '\0');
-    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0)
-        return {};
-    buffer.resize(static_cast<std::size_t>(length));
-    return String::FromBytes(buffer);
-}
 
 // The application object lives for the whole run and goes last, so that the forms and
 // their media close their devices before the process ends.
@@ -62,7 +51,7 @@ TForm* FormForWindow(const TApplication& application, std::uint32_t windowId)
 
 TApplication::TApplication(TComponent* AOwner)
     : TComponent(AOwner)
-    , ExeName(RunningExecutable())
+    , ExeName(ReadLinkTarget("/proc/self/exe"))
     , Title(TitleFromExeName(ExeName))
 {
 }
@@ -118,11 +107,15 @@ String TApplication::TitleFromExeName(const String& exeName)
 {
     String name = ExtractFileName(exeName);
     const auto dot = name.u16().find(u'.');
-    std::u16string title = name.u16().substr(0, dot);
-    for (std::size_t i = 1; i < title.size(); ++i)
-        if (title[i] >= u'A' && title[i] <= u'Z')
-            title[i] = static_cast<char16_t>(title[i] - u'A' + u'a');
-    return String(std::move(title));
+    const String title = name.SubString(0, dot);
+    if (title.IsEmpty())
+        return title;
+    // The first character is kept as it is, both halves of a surrogate pair included.
+    const std::size_t first = title.Length() > 1 && title[0] >= 0xD800 && title[0] <= 0xDBFF &&
+                                      title[1] >= 0xDC00 && title[1] <= 0xDFFF
+                                  ? 2
+                                  : 1;
+    return title.SubString(0, first) + AnsiLowerCase(title.SubString(first));
 }
 
 String TApplication::ErrorText(const Exception& e)
@@ -134,9 +127,15 @@ String TApplication::ErrorText(const Exception& e)
     return text;
 }
 
-void TApplication::ShowException(const Exception& e)
+void TApplication::ShowException(const Exception& e) noexcept
 {
-    ErrorBox::Show(Title, ErrorText(e), mainForm_);
+    try {
+        ErrorBox::Show(Title, ErrorText(e), mainForm_);
+    } catch (...) {
+        // Even the box failed (no memory to draw it): the message is already in bytes.
+        std::fputs(e.what(), stderr);
+        std::fputc('\n', stderr);
+    }
 }
 
 void TApplication::HandleException()
@@ -198,12 +197,18 @@ void TApplication::Run()
         // Sleep until the next event or the next timer; with no timer pending, on events alone.
         SDL_Event event;
         int got;
-        if (const auto deadline = LoopTimers::NextDeadline()) {
+        const auto deadline = LoopTimers::NextDeadline();
+        if (deadline) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - LoopTimers::Clock::now());
             got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, INT_MAX)));
         } else {
             got = SDL_WaitEvent(&event);
         }
+        // An untimed wait returns no event only on an error; a timed one also when its time is
+        // up, so there the event queue's state tells. A failed wait, typically on a queue that
+        // has been shut down, fails again at once every time: going round again would spin.
+        if (!got && (!deadline || !SDL_WasInit(SDL_INIT_EVENTS)))
+            throw EPlatformError(String(std::string("Cannot wait for events: ") + SDL_GetError()));
         try {
             if (got)
                 Dispatch(*this, event);
