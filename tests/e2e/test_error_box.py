@@ -92,7 +92,7 @@ class ErrorBoxTest(session.TunerTestCase):
             ("TUNER.Test.bin", "Tuner"),
             ("x", "x"),
             ("éCOLE.1", "école"),
-            ("ÉCOLE.EXE", "École"),
+            ("ÉTÉ.EXE", "Été"),
         ]
         for file_name, title in cases:
             with self.subTest(file=file_name):

@@ -18,6 +18,8 @@ TEST(Application, TitleComesFromTheExecutableName)
         {"/opt/x/.hidden", ""},
         {"/tmp/小提琴/小提琴TUNER", "小提琴tuner"},
         {"/opt/x/ÉCOLE.EXE", "École"},
+        {"/opt/x/ÉTÉ.EXE", "Été"},
+        {"/opt/x/SCHÖN", "Schön"},
         {"/opt/x/éCOLE.1", "école"},
         {"/opt/x/ΣΟΦΊΑ", "Σοφία"},
         {"/opt/x/МОСКВА.bin", "Москва"},
