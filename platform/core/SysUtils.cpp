@@ -18,7 +18,7 @@ bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // glibc's C.UTF-8 carries Unicode's simple case mappings whatever the user's locale is.
-// Loading it takes about 0.4 ms, so ASCII text is mapped without it (measured at start-up).
+// Loading it takes about 0.4 ms, so ASCII, the usual case, is mapped without it.
 // Where it is not installed, characters beyond ASCII keep their case.
 locale_t UnicodeLocale()
 {

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-
 TApplication* Application = nullptr;
 
 namespace {
@@ -108,14 +107,9 @@ String TApplication::TitleFromExeName(const String& exeName)
     String name = ExtractFileName(exeName);
     const auto dot = name.u16().find(u'.');
     const String title = name.SubString(0, dot);
-    if (title.IsEmpty())
-        return title;
-    // The first character is kept as it is, both halves of a surrogate pair included.
-    const std::size_t first = title.Length() > 1 && title[0] >= 0xD800 && title[0] <= 0xDBFF &&
-                                      title[1] >= 0xDC00 && title[1] <= 0xDFFF
-                                  ? 2
-                                  : 1;
-    return title.SubString(0, first) + AnsiLowerCase(title.SubString(first));
+    // When the first character is a surrogate pair, its second half left on its own is kept
+    // as it is too.
+    return title.SubString(0, 1) + AnsiLowerCase(title.SubString(std::min<std::size_t>(1, title.Length())));
 }
 
 String TApplication::ErrorText(const Exception& e)
@@ -132,7 +126,8 @@ void TApplication::ShowException(const Exception& e) noexcept
     try {
         ErrorBox::Show(Title, ErrorText(e), mainForm_);
     } catch (...) {
-        // Even the box failed (no memory to draw it): the message is already in bytes.
+        // The box failed too, as it may when memory runs out: the message's bytes are there
+        // already, so writing them needs no more.
         std::fputs(e.what(), stderr);
         std::fputc('\n', stderr);
     }
