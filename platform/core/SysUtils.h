@@ -6,3 +6,11 @@
 String ExtractFilePath(const String& path);
 // The file-name part of a path, after the last separator.
 String ExtractFileName(const String& path);
+
+// Every character in lower case by Unicode's simple (one character to one) mapping;
+// characters outside the BMP count as one each, and lone surrogates stay as they are.
+String AnsiLowerCase(const String& text);
+
+// The target of the symbolic link at `path`, however long; empty when `path` is not a
+// link or cannot be read.
+String ReadLinkTarget(const String& path);

@@ -14,21 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 TApplication* Application = nullptr;
 
 namespace {
-
-String RunningExecutable()
-{
-    std::string buffer(PATH_MAX, '\0');
-    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0)
-        return {};
-    buffer.resize(static_cast<std::size_t>(length));
-    return String::FromBytes(buffer);
-}
 
 // The application object lives for the whole run and goes last, so that the forms and
 // their media close their devices before the process ends.
@@ -62,7 +50,7 @@ TForm* FormForWindow(const TApplication& application, std::uint32_t windowId)
 
 TApplication::TApplication(TComponent* AOwner)
     : TComponent(AOwner)
-    , ExeName(RunningExecutable())
+    , ExeName(ReadLinkTarget("/proc/self/exe"))
     , Title(TitleFromExeName(ExeName))
 {
 }
@@ -118,11 +106,10 @@ String TApplication::TitleFromExeName(const String& exeName)
 {
     String name = ExtractFileName(exeName);
     const auto dot = name.u16().find(u'.');
-    std::u16string title = name.u16().substr(0, dot);
-    for (std::size_t i = 1; i < title.size(); ++i)
-        if (title[i] >= u'A' && title[i] <= u'Z')
-            title[i] = static_cast<char16_t>(title[i] - u'A' + u'a');
-    return String(std::move(title));
+    const String title = name.SubString(0, dot);
+    // When the first character is a surrogate pair, its second half left on its own is kept
+    // as it is too.
+    return title.SubString(0, 1) + AnsiLowerCase(title.SubString(std::min<std::size_t>(1, title.Length())));
 }
 
 String TApplication::ErrorText(const Exception& e)
@@ -134,9 +121,16 @@ String TApplication::ErrorText(const Exception& e)
     return text;
 }
 
-void TApplication::ShowException(const Exception& e)
+void TApplication::ShowException(const Exception& e) noexcept
 {
-    ErrorBox::Show(Title, ErrorText(e), mainForm_);
+    try {
+        ErrorBox::Show(Title, ErrorText(e), mainForm_);
+    } catch (...) {
+        // The box failed too, as it may when memory runs out: the message's bytes are there
+        // already, so writing them needs no more.
+        std::fputs(e.what(), stderr);
+        std::fputc('\n', stderr);
+    }
 }
 
 void TApplication::HandleException()
@@ -198,12 +192,18 @@ void TApplication::Run()
         // Sleep until the next event or the next timer; with no timer pending, on events alone.
         SDL_Event event;
         int got;
-        if (const auto deadline = LoopTimers::NextDeadline()) {
+        const auto deadline = LoopTimers::NextDeadline();
+        if (deadline) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - LoopTimers::Clock::now());
             got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, INT_MAX)));
         } else {
             got = SDL_WaitEvent(&event);
         }
+        // An untimed wait returns no event only on an error; a timed one also when its time is
+        // up, so there the event queue's state tells. A failed wait, typically on a queue that
+        // has been shut down, fails again at once every time: going round again would spin.
+        if (!got && (!deadline || !SDL_WasInit(SDL_INIT_EVENTS)))
+            throw EPlatformError(String(std::string("Cannot wait for events: ") + SDL_GetError()));
         try {
             if (got)
                 Dispatch(*this, event);

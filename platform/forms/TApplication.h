@@ -26,13 +26,15 @@ public:
             mainForm_ = form;
     }
 
-    // Shows the main form and dispatches events until the main form closes.
+    // Shows the main form and dispatches events until the main form closes. Throws when the
+    // windowing system can no longer deliver events.
     void Run();
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
 
-    // Shows the error box for an error; the program goes on afterwards.
-    void ShowException(const Exception& e);
+    // Shows the error box for an error; the program goes on afterwards. Nothing escapes:
+    // when the box itself fails, the message goes to the standard error stream.
+    void ShowException(const Exception& e) noexcept;
     // Reports the error in flight from an event handler: nothing for EAbort, the error box
     // for the Exception family, the fallback box for anything else.
     void HandleException();

@@ -92,6 +92,7 @@ class ErrorBoxTest(session.TunerTestCase):
             ("TUNER.Test.bin", "Tuner"),
             ("x", "x"),
             ("éCOLE.1", "école"),
+            ("ÉTÉ.EXE", "Été"),
         ]
         for file_name, title in cases:
             with self.subTest(file=file_name):
@@ -119,6 +120,24 @@ class ErrorBoxTest(session.TunerTestCase):
                 action(t, shot)
                 code = t.wait_exit(10)
                 self.assertEqual(code, 0, "exit code %s after %s; output:\n%s" % (code, label, t.log()))
+
+    def test_error_outside_the_family_shows_an_empty_box_and_exits_with_zero(self):
+        exe = os.path.join(paths.bin_dir(), "violin-tuner-foreignerror")
+        self.assertTrue(os.access(exe, os.X_OK), "not built: " + exe)
+        t = self.show_box(exe)
+        self.assertEqual(self.session.x.window_name(t.window), "violin-tuner-foreignerror")
+        self.assertEqual(len(t.windows()), 1)
+        shot = t.grab()
+        red = shot.crop(0, 0, min(70, shot.width), min(70, shot.height)).count_where(lambda r, g, b: _near((r, g, b), RED))
+        self.assertGreater(red, 150, "no red stop icon at the top left")
+        text = shot.crop(60, 0, shot.width - 60, shot.height // 2)
+        self.assertEqual(text.count_where(lambda r, g, b: r + g + b < 200), 0, "the box shows a text")
+        self.ok_button_centre(shot)
+        t.move_to(5, 5)
+        time.sleep(0.2)
+        self.session.x.key("Return")
+        code = t.wait_exit(10)
+        self.assertEqual(code, 0, "exit code %s; output:\n%s" % (code, t.log()))
 
     def test_click_beside_the_button_keeps_the_box(self):
         t = self.show_box()

@@ -17,9 +17,17 @@ TEST(Application, TitleComesFromTheExecutableName)
         {"/opt/x/VIOLIN-TUNER-NOLAYOUT", "Violin-tuner-nolayout"},
         {"/opt/x/.hidden", ""},
         {"/tmp/小提琴/小提琴TUNER", "小提琴tuner"},
+        {"/opt/x/ÉCOLE.EXE", "École"},
+        {"/opt/x/ÉTÉ.EXE", "Été"},
+        {"/opt/x/SCHÖN", "Schön"},
+        {"/opt/x/éCOLE.1", "école"},
+        {"/opt/x/ΣΟΦΊΑ", "Σοφία"},
+        {"/opt/x/МОСКВА.bin", "Москва"},
+        {"/opt/x/𐐀𐐁𐐂", "𐐀𐐩𐐪"}, // the first character is a surrogate pair, kept whole
+        {"/opt/x/É", "É"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TApplication::TitleFromExeName(c.exe), String(c.title)) << c.exe;
+        EXPECT_EQ(TApplication::TitleFromExeName(c.exe).ToUtf8(), c.title) << c.exe;
 }
 
 TEST(Application, ExeNameIsTheRunningExecutable)

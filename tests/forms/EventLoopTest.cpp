@@ -1,0 +1,202 @@
+#include "FailingAllocation.h"
+#include "Unit1.h"
+#include "core/LoopTimers.h"
+#include "forms/ErrorBox.h"
+#include "forms/TApplication.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct ShownBox {
+    std::string title;
+    int width;
+    friend bool operator==(const ShownBox&, const ShownBox&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShownBox& box)
+{
+    return out << "\"" << box.title << "\", " << box.width << " wide";
+}
+
+// The real loop and the real error box, on SDL's offscreen driver. Every window that shows
+// besides the main form is an error box: it is noted and dismissed with Enter, as a user would.
+class EventLoop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        TApplication::InitializeVideo();
+    }
+
+    void SetUp() override
+    {
+        saved_ = Application;
+        Application = new TApplication(nullptr);
+        Application->CreateForm(&form);
+        form->Show();
+        SDL_AddEventWatch(WatchBoxes, this);
+    }
+
+    void TearDown() override
+    {
+        SDL_DelEventWatch(WatchBoxes, this);
+        delete Application;
+        Application = saved_;
+        while (LoopTimers::Pending())
+            LoopTimers::RunDue(LoopTimers::Clock::time_point::max());
+    }
+
+    void Press(TShape* mark)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.windowID = form->WindowID();
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.clicks = 1;
+        event.button.x = mark->Left + mark->Width / 2;
+        event.button.y = mark->Top + mark->Height / 2;
+        SDL_PushEvent(&event);
+    }
+
+    static int WatchBoxes(void* data, SDL_Event* event)
+    {
+        auto* self = static_cast<EventLoop*>(data);
+        if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_SHOWN ||
+            event->window.windowID == self->form->WindowID())
+            return 1;
+        SDL_Window* window = SDL_GetWindowFromID(event->window.windowID);
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        self->boxes.push_back({SDL_GetWindowTitle(window), width});
+        SDL_Event enter{};
+        enter.type = SDL_KEYDOWN;
+        enter.key.windowID = event->window.windowID;
+        enter.key.keysym.sym = SDLK_RETURN;
+        SDL_PushEvent(&enter);
+        return 1;
+    }
+
+    TForm1* form = nullptr;
+    std::vector<ShownBox> boxes;
+
+private:
+    TApplication* saved_ = nullptr;
+};
+
+// A box is as wide as its text needs, so its width tells which text it shows.
+int WidthFor(const String& text)
+{
+    return ErrorBox::Render(text)->w;
+}
+
+} // namespace
+
+TEST_F(EventLoop, AnErrorFromAHandlerIsReportedByItsKindAndTheLoopRunsOn)
+{
+    const String title = Application->Title;
+    const char* message = "The handler failed with a message long enough to widen the box";
+    struct Case {
+        const char* kind;
+        std::function<void()> raise;
+        std::vector<ShownBox> boxes;
+    } cases[] = {
+        {"Exception", [&] { throw Exception(message); }, {{title.ToUtf8(), WidthFor(String(message) + ".")}}},
+        {"wrapped Exception", [&] { throw Exception("outer", EPlatformError(message)); },
+         {{title.ToUtf8(), WidthFor(String(message) + ".")}}},
+        {"EAbort", [] { throw EAbort("silent"); }, {}},
+        {"std::exception", [] { throw std::runtime_error("a foreign error"); }, {{"Error", WidthFor("a foreign error")}}},
+        {"anything else", [] { throw 42; }, {{"Error", WidthFor("Unknown error")}}},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        bool ranOn = false;
+        form->Shape1->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+            LoopTimers::Schedule(LoopTimers::Clock::now(), [&] {
+                ranOn = true;
+                Application->Terminate();
+            });
+            c.raise();
+        };
+        Press(form->Shape1);
+        ASSERT_NO_THROW(Application->Run()) << c.kind;
+        EXPECT_EQ(boxes, c.boxes) << c.kind;
+        EXPECT_TRUE(ranOn) << c.kind << ": the loop stopped after the error";
+        // Run again for the next case: the loop goes on until told to stop.
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EventLoop, AWaitThatFailsEndsTheLoopWithTheLibrarysMessageInsteadOfSpinning)
+{
+    // With the event queue shut down every wait fails at once. A loop that went round
+    // again would spin for ever; the alarm turns that into a failure.
+    for (const bool withTimer : {false, true}) {
+        form->Shape1->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+            if (withTimer)
+                LoopTimers::Schedule(LoopTimers::Clock::now() + std::chrono::hours(1), [] {});
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            while (SDL_WasInit(SDL_INIT_EVENTS))
+                SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        };
+        Press(form->Shape1);
+        alarm(120);
+        try {
+            Application->Run();
+            ADD_FAILURE() << "the loop ended without an error, timer " << withTimer;
+        } catch (const EPlatformError& e) {
+            EXPECT_NE(std::string(e.what()).find("Cannot wait for events: The event system has been shut down"),
+                      std::string::npos)
+                << e.what();
+        }
+        alarm(0);
+        // The form's window went with the windowing system; the form goes before it returns.
+        TearDown();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SetUp();
+    }
+}
+
+TEST_F(EventLoop, NothingEscapesShowExceptionWhereverMemoryRunsOut)
+{
+    // Fails each allocation in turn, from the error text to the box's last step, until one
+    // showing gets through without reaching the allocation chosen to fail.
+    // The watch notes boxes with allocations of its own; here the quit request closes them.
+    SDL_DelEventWatch(WatchBoxes, this);
+    const Exception error("Out of memory while drawing the box");
+    for (long n = 0;; ++n) {
+        // The box closes on the quit request and hands it back to the loop, which here is
+        // not running: it is dropped afterwards.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        testing::internal::CaptureStderr();
+        bool escaped = false, failed = false;
+        {
+            FailingAllocation failing(n);
+            try {
+                Application->ShowException(error);
+            } catch (...) {
+                escaped = true;
+            }
+            failed = failing.Failed();
+        }
+        const std::string output = testing::internal::GetCapturedStderr();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EXPECT_FALSE(escaped) << "allocation " << n;
+        if (!failed)
+            break;
+        EXPECT_NE(output.find("Out of memory while drawing the box"), std::string::npos)
+            << "allocation " << n << ": the error went unseen";
+        ASSERT_LT(n, 100000) << "the box never got through";
+    }
+}
