@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // An error of the media-control layer: 0 for success, one of the numbers in MciErr, or a
-// failure reported by a library (kMciDriverErrorBase and up), which carries the library's
+// failure reported by a library (numbered kMciDriverErrorBase), which carries the library's
 // own explanation with it so that it reaches the user.
 class MciError {
 public:
