@@ -1,12 +1,9 @@
 #include "media/MciErrors.h"
 
-#include <array>
-#include <utility>
-
 namespace {
 
 struct KnownError {
-    MciError code;
+    std::uint32_t code;
     const char* text;
 };
 
@@ -34,35 +31,18 @@ constexpr KnownError kKnownErrors[] = {
     {MciErr::EmptyFile, "The sound file is empty."},
 };
 
-// Driver texts live in a small ring: a program reports an error right after it happens.
-constexpr std::size_t kRememberedDriverErrors = 16;
-struct DriverErrors {
-    std::array<std::pair<MciError, String>, kRememberedDriverErrors> slots{};
-    MciError next = kMciDriverErrorBase;
-};
-
-DriverErrors& Driver()
-{
-    static DriverErrors& errors = *new DriverErrors;
-    return errors;
-}
-
 } // namespace
 
-bool MciGetErrorString(MciError code, String& text)
+bool MciGetErrorString(const MciError& error, String& text)
 {
+    if (!error.text_.IsEmpty()) {
+        text = error.text_;
+        return true;
+    }
     for (const KnownError& e : kKnownErrors) {
-        if (e.code == code) {
+        if (e.code == error.code_) {
             text = String(e.text);
             return true;
-        }
-    }
-    if (code >= kMciDriverErrorBase) {
-        for (const auto& [number, message] : Driver().slots) {
-            if (number == code) {
-                text = message;
-                return true;
-            }
         }
     }
     return false;
@@ -70,9 +50,7 @@ bool MciGetErrorString(MciError code, String& text)
 
 MciError MciRegisterDriverError(const String& text)
 {
-    DriverErrors& d = Driver();
-    const MciError code = d.next;
-    d.next = d.next == 0xFFFF ? kMciDriverErrorBase : d.next + 1;
-    d.slots[code % kRememberedDriverErrors] = {code, text};
-    return code;
+    MciError error(kMciDriverErrorBase);
+    error.text_ = text;
+    return error;
 }

@@ -1,153 +1,80 @@
 #include "media/TMediaPlayer.h"
 
-#include "media/MciDevices.h"
+namespace {
+
+[[noreturn]] void Raise(const MciError& error)
+{
+    String text;
+    if (!MciGetErrorString(error, text))
+        text = "Unknown error code";
+    throw EMCIDeviceError(text);
+}
+
+} // namespace
 
 TMediaPlayer::TMediaPlayer(TComponent* AOwner)
     : TControl(AOwner)
-    , receiver_(std::make_shared<MciNoticeReceiver>())
 {
-    receiver_->deliver = [this](MciDeviceId, MciNotifyResult result) { Delivered(result); };
 }
 
 TMediaPlayer::~TMediaPlayer()
 {
-    // Notices still on their way must not reach a player that is gone.
-    receiver_.reset();
-    if (deviceId_) {
-        MciGenericParams params;
-        MciSendCommand(deviceId_, MciCommand::Close, MciWait, params);
-    }
-}
-
-void TMediaPlayer::Delivered(MciNotifyResult result)
-{
-    switch (result) {
-    case MciNotifyResult::Successful: notifyValue_ = nvSuccessful; break;
-    case MciNotifyResult::Superseded: notifyValue_ = nvSuperseded; break;
-    case MciNotifyResult::Aborted: notifyValue_ = nvAborted; break;
-    case MciNotifyResult::Failure: notifyValue_ = nvFailure; break;
-    }
-    if (OnNotify)
-        OnNotify(this);
-}
-
-std::uint32_t TMediaPlayer::TakeFlags(bool waitByDefault, bool notifyByDefault)
-{
-    std::uint32_t flags = 0;
-    if (waitSet_ ? wait_ : waitByDefault)
-        flags |= MciWait;
-    if (notifySet_ ? notify_ : notifyByDefault)
-        flags |= MciNotify;
-    waitSet_ = notifySet_ = false;
-    return flags;
-}
-
-void TMediaPlayer::RequireOpen() const
-{
-    if (!deviceId_)
-        throw EMCIDeviceError("No MCI device open");
-}
-
-String TMediaPlayer::ErrorMessage() const
-{
-    String text;
-    MciGetErrorString(error_, text);
-    return text;
+    MciCommands& mci = MciCommands::Current();
+    // A device that will not close must at least not sound on once its player is gone.
+    if (deviceId_ && mci.Close(deviceId_) != 0)
+        mci.SeekToStart(deviceId_);
 }
 
 void TMediaPlayer::Close()
 {
     if (!deviceId_)
         return;
-    MciGenericParams params;
-    params.callback = receiver_;
-    error_ = MciSendCommand(deviceId_, MciCommand::Close, TakeFlags(true, false), params);
+    error_ = MciCommands::Current().Close(deviceId_);
     if (error_ == 0)
         deviceId_ = 0;
 }
 
 void TMediaPlayer::Open()
 {
-    if (deviceId_)
+    MciCommands& mci = MciCommands::Current();
+    if (deviceId_) {
         Close();
-
-    MciOpenParams params;
-    params.callback = receiver_;
-    params.element = FileName;
-    std::uint32_t flags = TakeFlags(true, false) | MciOpenElement;
-    if (DeviceType != dtAutoSelect) {
-        flags |= MciOpenType;
-        switch (DeviceType) {
-        case dtWaveAudio: params.deviceType = MciDeviceType::WaveAudio; break;
-        case dtSequencer: params.deviceType = MciDeviceType::Sequencer; break;
-        case dtCDAudio: params.deviceType = MciDeviceType::CdAudio; break;
-        case dtDigitalVideo: params.deviceType = MciDeviceType::DigitalVideo; break;
-        default: params.deviceType = MciDeviceType::Other; break;
+        if (deviceId_) {
+            // Opening another device on top would leave this one open and sounding with
+            // nothing left to reach it by. Silence it and keep it, so that the next Close
+            // or the destructor tries again, and fail with the reason it would not close.
+            mci.SeekToStart(deviceId_);
+            Raise(error_);
         }
     }
-    if (Shareable)
-        flags |= MciOpenShareable;
-    error_ = MciSendCommand(0, MciCommand::Open, flags, params);
-    if (error_ != 0) {
-        String text;
-        if (!MciGetErrorString(error_, text))
-            text = "Unknown error code";
-        throw EMCIDeviceError(text);
-    }
-    deviceId_ = params.deviceId;
 
-    auto capability = [this](MciCapability item) {
-        MciGetDevCapsParams caps;
-        caps.item = item;
-        return MciSendCommand(deviceId_, MciCommand::GetDevCaps, MciWait | MciGetDevCapsItem, caps) == 0 &&
-               caps.result != 0;
+    MciDeviceId id = 0;
+    error_ = mci.Open(FileName, id);
+    if (error_ != 0)
+        Raise(error_);
+    deviceId_ = id;
+
+    auto capability = [&](MciCapability item) {
+        bool has = false;
+        return mci.GetDevCaps(deviceId_, item, has) == 0 && has;
     };
     caps_.CanPlay = capability(MciCapability::CanPlay);
     caps_.CanRecord = capability(MciCapability::CanRecord);
     caps_.CanEject = capability(MciCapability::CanEject);
     caps_.CanSave = capability(MciCapability::CanSave);
     caps_.HasVideo = capability(MciCapability::HasVideo);
-    SetTimeFormat(timeFormat_);
     Length();
 }
 
 void TMediaPlayer::Play()
 {
-    RequireOpen();
-    // A player left at the end starts over, unless the program chose where to play.
-    if (AutoRewind && !fromSet_ && !toSet_ && Position() == Length()) {
-        MciSeekParams seek;
-        error_ = MciSendCommand(deviceId_, MciCommand::Seek, MciWait | MciSeekToStart, seek);
-    }
-    MciPlayParams params;
-    params.callback = receiver_;
-    std::uint32_t flags = TakeFlags(false, true);
-    if (fromSet_) {
-        flags |= MciFrom;
-        params.from = startPos_;
-    }
-    if (toSet_) {
-        flags |= MciTo;
-        params.to = endPos_;
-    }
-    fromSet_ = toSet_ = false;
-    error_ = MciSendCommand(deviceId_, MciCommand::Play, flags, params);
-}
-
-void TMediaPlayer::Stop()
-{
-    RequireOpen();
-    MciGenericParams params;
-    params.callback = receiver_;
-    error_ = MciSendCommand(deviceId_, MciCommand::Stop, TakeFlags(true, false), params);
-}
-
-void TMediaPlayer::Rewind()
-{
-    RequireOpen();
-    MciSeekParams params;
-    params.callback = receiver_;
-    error_ = MciSendCommand(deviceId_, MciCommand::Seek, TakeFlags(true, false) | MciSeekToStart, params);
+    if (!deviceId_)
+        throw EMCIDeviceError("No MCI device open");
+    MciCommands& mci = MciCommands::Current();
+    // A player left at the end starts over.
+    if (AutoRewind && Position() == Length())
+        error_ = mci.SeekToStart(deviceId_);
+    error_ = mci.Play(deviceId_);
 }
 
 void TMediaPlayer::Loaded()
@@ -156,81 +83,30 @@ void TMediaPlayer::Loaded()
         Open();
 }
 
-std::uint64_t TMediaPlayer::Query(MciStatusWhat what) const
+std::uint64_t TMediaPlayer::Query(MciStatusItem item) const
 {
-    if (!deviceId_)
+    std::uint64_t result = 0;
+    if (!deviceId_ || MciCommands::Current().Status(deviceId_, item, result) != 0)
         return 0;
-    MciStatusParams params;
-    params.item = what;
-    if (MciSendCommand(deviceId_, MciCommand::Status, MciWait | MciStatusItem, params) != 0)
-        return 0;
-    return params.result;
+    return result;
 }
 
 TMPModes TMediaPlayer::Mode() const
 {
-    if (!deviceId_)
-        return mpNotReady;
-    switch (static_cast<MciMode>(Query(MciStatusWhat::Mode))) {
+    switch (static_cast<MciMode>(Query(MciStatusItem::Mode))) {
     case MciMode::NotReady: return mpNotReady;
     case MciMode::Stopped: return mpStopped;
     case MciMode::Playing: return mpPlaying;
-    case MciMode::Recording: return mpRecording;
-    case MciMode::Seeking: return mpSeeking;
-    case MciMode::Paused: return mpPaused;
-    case MciMode::Open: return mpOpen;
     }
     return mpNotReady;
 }
 
 std::uint64_t TMediaPlayer::Position() const
 {
-    return Query(MciStatusWhat::Position);
-}
-
-void TMediaPlayer::SetPosition(std::uint64_t position)
-{
-    RequireOpen();
-    MciSeekParams params;
-    params.to = position;
-    error_ = MciSendCommand(deviceId_, MciCommand::Seek, TakeFlags(true, false) | MciTo, params);
+    return Query(MciStatusItem::Position);
 }
 
 std::uint64_t TMediaPlayer::Length() const
 {
-    return Query(MciStatusWhat::Length);
-}
-
-void TMediaPlayer::SetTimeFormat(TMPTimeFormats format)
-{
-    timeFormat_ = format;
-    if (!deviceId_)
-        return;
-    MciSetParams params;
-    params.timeFormat = format == tfSamples ? MciTimeFormat::Samples : MciTimeFormat::Milliseconds;
-    error_ = MciSendCommand(deviceId_, MciCommand::Set, MciWait | MciSetTimeFormat, params);
-}
-
-void TMediaPlayer::SetWait(bool wait)
-{
-    wait_ = wait;
-    waitSet_ = true;
-}
-
-void TMediaPlayer::SetNotify(bool notify)
-{
-    notify_ = notify;
-    notifySet_ = true;
-}
-
-void TMediaPlayer::SetStartPos(std::uint64_t position)
-{
-    startPos_ = position;
-    fromSet_ = true;
-}
-
-void TMediaPlayer::SetEndPos(std::uint64_t position)
-{
-    endPos_ = position;
-    toSet_ = true;
+    return Query(MciStatusItem::Length);
 }

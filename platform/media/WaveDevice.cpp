@@ -3,7 +3,6 @@
 WaveDevice::WaveDevice(AudioSink& sink, std::shared_ptr<const SoundBuffer> sound)
     : sink_(sink)
     , sound_(std::move(sound))
-    , end_(sound_->size())
 {
 }
 
@@ -23,17 +22,14 @@ void WaveDevice::Refresh()
         return;
     }
     position_ = state.position;
-    playing_ = state.playing;
-    if (playing_ && state.lost) {
-        playing_ = false;
-        lost_ = true;
-    }
+    // An output that stopped consuming sound plays nothing more.
+    playing_ = state.playing && !state.lost;
 }
 
-MciMode WaveDevice::Mode()
+bool WaveDevice::Playing()
 {
     Refresh();
-    return playing_ ? MciMode::Playing : MciMode::Stopped;
+    return playing_;
 }
 
 std::size_t WaveDevice::Position()
@@ -42,27 +38,12 @@ std::size_t WaveDevice::Position()
     return position_;
 }
 
-std::size_t WaveDevice::FramesLeft()
-{
-    Refresh();
-    return playing_ ? end_ - position_ : 0;
-}
-
-bool WaveDevice::ReachedEnd()
-{
-    Refresh();
-    return !playing_ && !lost_ && position_ == end_;
-}
-
-MciError WaveDevice::Play(std::size_t from, std::size_t to)
+MciError WaveDevice::Play()
 {
     Stop();
-    lost_ = false;
-    position_ = from;
-    end_ = to;
-    if (from == to)
+    if (position_ == Length())
         return MciErr::None;
-    if (const MciError e = sink_.Start(sound_, from, to, voice_))
+    if (MciError e = sink_.Start(sound_, position_, Length(), voice_))
         return e;
     playing_ = true;
     return MciErr::None;
@@ -78,9 +59,8 @@ void WaveDevice::Stop()
     playing_ = false;
 }
 
-void WaveDevice::Seek(std::size_t to)
+void WaveDevice::Rewind()
 {
     Stop();
-    position_ = to;
-    end_ = sound_->size();
+    position_ = 0;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "media/AudioSink.h"
-#include "media/MciCommands.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,19 +16,15 @@ public:
     WaveDevice(const WaveDevice&) = delete;
     WaveDevice& operator=(const WaveDevice&) = delete;
 
-    MciMode Mode();
+    bool Playing();
     std::size_t Position();
     std::size_t Length() const { return sound_->size(); }
-    // Frames still to play, 0 when not playing.
-    std::size_t FramesLeft();
-    // The output stopped consuming sound while this device was playing.
-    bool Lost() const { return lost_; }
-    // True when the last play ran to its end rather than being cut off.
-    bool ReachedEnd();
 
-    MciError Play(std::size_t from, std::size_t to);
+    // Plays from the position to the end.
+    MciError Play();
     void Stop();
-    void Seek(std::size_t to);
+    // Stops and moves to the start.
+    void Rewind();
 
 private:
     // Brings the position and the playing state up to date from the output.
@@ -38,8 +33,6 @@ private:
     AudioSink& sink_;
     std::shared_ptr<const SoundBuffer> sound_;
     std::size_t position_ = 0;
-    std::size_t end_ = 0;
     std::uint64_t voice_ = 0;
     bool playing_ = false;
-    bool lost_ = false;
 };

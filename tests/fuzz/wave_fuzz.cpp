@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SilentSink sink;
     WaveDevice device(sink, sound);
-    device.Play(0, device.Length());
-    device.Seek(device.Length() / 2);
-    device.Play(device.Position(), device.Length());
+    device.Play();
+    device.Rewind();
+    device.Play();
     device.Stop();
     return 0;
 }

@@ -101,34 +101,15 @@ TEST_F(AudioOutputTest, PressWithinTheGraceReusesTheOpenDevice)
 TEST_F(AudioOutputTest, ToneThatRunsOutReleasesTheOutputAfterTheGrace)
 {
     TMediaPlayer player(nullptr);
-    int notices = 0;
-    player.OnNotify = [&](TObject*) { ++notices; };
     player.FileName = String(WriteTone("a1.wav", 440.0, 0.3).string());
     player.Open();
     player.Play();
     RunLoopFor(500ms);
-    EXPECT_EQ(notices, 1);
-    EXPECT_EQ(player.NotifyValue(), nvSuccessful);
+    EXPECT_EQ(player.Mode(), mpStopped);
     EXPECT_EQ(player.Position(), player.Length());
     RunLoopFor(AudioOutput::Grace());
     EXPECT_FALSE(Output().IsOpen());
     EXPECT_NE(player.DeviceID(), 0u) << "the player's device stays open; only the output is released";
-}
-
-TEST_F(AudioOutputTest, PlayThatWaitsReturnsWhenTheToneHasEnded)
-{
-    TMediaPlayer player(nullptr);
-    player.FileName = String(WriteTone("a1.wav", 440.0, 0.25).string());
-    player.Open();
-    player.SetWait(true);
-    const auto start = std::chrono::steady_clock::now();
-    player.Play();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 240ms);
-    EXPECT_EQ(player.Mode(), mpStopped);
-    EXPECT_EQ(player.Position(), 250u);
-    // The override was for that one play.
-    player.Play();
-    EXPECT_EQ(player.Mode(), mpPlaying);
 }
 
 TEST_F(AudioOutputTest, NoUsableDriverMakesOpenRaiseWithSdlsReason)

@@ -16,6 +16,12 @@
 #include <thread>
 #include <unistd.h>
 
+// Failed expectations on errors show their numbers.
+inline void PrintTo(const MciError& error, std::ostream* out)
+{
+    *out << error.Code();
+}
+
 namespace media_test {
 
 // A decoded sound as floats of full scale 1, for measuring.
@@ -39,8 +45,7 @@ inline std::vector<float> Sine(double hz, int rate, double seconds, double ampli
     return out;
 }
 
-// Runs every pending loop deadline, as if the event loop had slept an hour. Only for when
-// no tone is sounding: a device still playing looks again a little later, for ever.
+// Runs every pending loop deadline, as if the event loop had slept an hour.
 inline void RunAllTimers()
 {
     LoopTimers::RunDue(LoopTimers::Clock::now() + std::chrono::hours(1));
@@ -72,7 +77,7 @@ protected:
 
     void TearDown() override
     {
-        // Notices posted by the test must not reach the next one.
+        // Deadlines the test left behind must not run in the next one.
         LoopTimers::RunDue();
         MciDevices::SetAudioSink(nullptr);
         std::error_code ignored;
