@@ -244,6 +244,18 @@ MciError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer& o
     if (outFrames > kMaxFrames)
         return MciErr::FileTooLarge;
 
+    // The bundled tones are already in the output format: a copy is all they need, and a
+    // new tone after a cut starts that much sooner (the SDL stream took several passes).
+    if (source.format == AUDIO_S16SYS && source.channels == 1 && source.freq == AudioSink::kSampleRate) {
+        try {
+            out.resize(inFrames);
+        } catch (const std::bad_alloc&) {
+            return MciErr::OutOfMemory;
+        }
+        std::memcpy(out.data(), raw, inFrames * sizeof(Sample));
+        return MciErr::None;
+    }
+
     StreamHandle stream(
         SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_S16SYS, 1, AudioSink::kSampleRate));
     if (!stream)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "OutputBackend.h"
+#include "StreamRenderer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+// Sound through the desktop's sound server (PulseAudio, or PipeWire's PulseAudio-compatible
+// server), with libpulse.
+//
+// The server keeps a long buffer of ours (kQueued), so a late wake-up of this process never
+// leaves it with nothing to play. A tone that starts or is cut does not wait behind that
+// buffer: the stream is rewritten from a few milliseconds after the frame being heard, with
+// the old voice's fade-out followed by the new tone. The server's own thread of the libpulse
+// main loop renders the rest as the server asks for it.
+class PulseOutput final : public OutputBackend {
+public:
+    static constexpr std::chrono::milliseconds kQueued{250};
+    // The server asks for more whenever this much has been played.
+    static constexpr std::chrono::milliseconds kRefill{10};
+    // A rewrite starts this far after the frame being heard, so that it reaches the server
+    // before the server has passed the place it was meant for.
+    static constexpr std::chrono::milliseconds kRewriteLead{4};
+    // How long Open waits for a server that accepted the connection to get a stream ready.
+    static constexpr std::chrono::milliseconds kConnectTimeout{1500};
+
+    PulseOutput();
+    ~PulseOutput() override;
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    MciError Open() override;
+    void Close() override;
+    bool IsOpen() const override { return connection_ != nullptr; }
+    bool Lost() override;
+    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice) override;
+    bool Stop(std::uint64_t voice) override;
+    VoiceAt StateOf(std::uint64_t voice) override;
+    std::uint64_t CurrentVoice() override;
+    std::int64_t FirstCopyNanos() const override { return renderer_.FirstCopyNanos(); }
+
+private:
+    // The libpulse main loop, context and stream; only PulseOutput.cpp sees their types.
+    class Connection;
+
+    std::unique_ptr<Connection> connection_;
+    StreamRenderer renderer_;
+};
