@@ -62,8 +62,12 @@ void AudioOutput::Shutdown()
 
 MciError AudioOutput::OpenDevice()
 {
-    if (WantsSoundServer() && !pulse_.Open()) {
+    const MciError server = WantsSoundServer() ? pulse_.Open() : MciErr::CannotPlayFile;
+    if (!server) {
         active_ = &pulse_;
+    } else if (pulse_.ServerHung()) {
+        // SDL would wait for the same server, and far longer.
+        return server;
     } else {
         if (const MciError e = sdl_.Open())
             return e;

@@ -55,6 +55,7 @@ public:
 
     // Connects to the server and opens a playback stream; 0, or why it cannot.
     MciError Open();
+    bool TimedOut() const { return timedOut_; }
 
     // Holds the main loop's lock for the lifetime of the guard.
     class Lock {
@@ -77,6 +78,10 @@ public:
     }
     // The stream frame being heard now.
     std::uint64_t HeardIndex() const;
+    // The next stream frame the server will take from its buffer, by its last report.
+    std::uint64_t ReadIndex() const;
+    // Where a rewrite should start: far enough along that the server has not yet taken it.
+    std::uint64_t RewriteIndex() const;
     // Writes `bytes` of freshly rendered sound at the renderer's write index.
     void Fill(std::size_t bytes, pa_seek_mode_t seek);
 
@@ -211,6 +216,22 @@ std::uint64_t PulseOutput::Connection::HeardIndex() const
     return usec * AudioSink::kSampleRate / PA_USEC_PER_SEC;
 }
 
+std::uint64_t PulseOutput::Connection::ReadIndex() const
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || timing->read_index_corrupt || timing->read_index < 0)
+        return 0;
+    std::uint64_t index = static_cast<std::uint64_t>(timing->read_index) / kFrameBytes;
+    if (timing->playing)
+        index += static_cast<std::uint64_t>(pa_timeval_age(&timing->timestamp)) * AudioSink::kSampleRate / PA_USEC_PER_SEC;
+    return index;
+}
+
+std::uint64_t PulseOutput::Connection::RewriteIndex() const
+{
+    return std::max(HeardIndex(), ReadIndex()) + Frames(kRewriteLead);
+}
+
 void PulseOutput::Connection::Fill(std::size_t bytes, pa_seek_mode_t seek)
 {
     std::int64_t offset = seek == PA_SEEK_ABSOLUTE ? static_cast<std::int64_t>(renderer_.WriteIndex() * kFrameBytes) : 0;
@@ -245,8 +266,11 @@ MciError PulseOutput::Open()
     Close();
     renderer_.Reset();
     auto connection = std::make_unique<Connection>(renderer_);
-    if (const MciError e = connection->Open())
+    if (const MciError e = connection->Open()) {
+        hung_ = connection->TimedOut();
         return e;
+    }
+    hung_ = false;
     connection_ = std::move(connection);
     return MciErr::None;
 }
@@ -272,7 +296,7 @@ void PulseOutput::Start(const Sample* samples, std::size_t from, std::size_t to,
         return;
     }
     auto lock = connection_->Locked();
-    renderer_.RewindTo(connection_->HeardIndex() + Frames(kRewriteLead));
+    renderer_.RewindTo(connection_->RewriteIndex());
     renderer_.Start(samples, from, to, voice);
     if (connection_->Ready())
         connection_->Fill(Bytes(kQueued), PA_SEEK_ABSOLUTE);
@@ -289,7 +313,7 @@ bool PulseOutput::Stop(std::uint64_t voice)
     auto lock = connection_->Locked();
     if (renderer_.CurrentVoice() != voice)
         return false;
-    renderer_.RewindTo(connection_->HeardIndex() + Frames(kRewriteLead));
+    renderer_.RewindTo(connection_->RewriteIndex());
     renderer_.Stop();
     if (connection_->Ready())
         connection_->Fill(Bytes(kQueued), PA_SEEK_ABSOLUTE);

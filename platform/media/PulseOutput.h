@@ -41,10 +41,14 @@ public:
     std::uint64_t CurrentVoice() override;
     std::int64_t FirstCopyNanos() const override { return renderer_.FirstCopyNanos(); }
 
+    // The last Open failed because a server took the connection and then did not answer.
+    bool ServerHung() const { return hung_; }
+
 private:
     // The libpulse main loop, context and stream; only PulseOutput.cpp sees their types.
     class Connection;
 
     std::unique_ptr<Connection> connection_;
     StreamRenderer renderer_;
+    bool hung_ = false;
 };
