@@ -62,13 +62,16 @@ void AudioOutput::Shutdown()
 
 MciError AudioOutput::OpenDevice()
 {
-    const MciError server = WantsSoundServer() ? pulse_.Open() : MciErr::CannotPlayFile;
-    if (!server) {
-        active_ = &pulse_;
-    } else if (pulse_.ServerHung()) {
-        // SDL would wait for the same server, and far longer.
-        return server;
-    } else {
+    active_ = nullptr;
+    if (WantsSoundServer()) {
+        const MciError e = pulse_.Open();
+        // SDL would wait for a hung server too, and far longer.
+        if (e && pulse_.ServerHung())
+            return e;
+        if (!e)
+            active_ = &pulse_;
+    }
+    if (!active_) {
         if (const MciError e = sdl_.Open())
             return e;
         active_ = &sdl_;
