@@ -12,9 +12,12 @@
 //
 // The server keeps a long buffer of ours (kQueued), so a late wake-up of this process never
 // leaves it with nothing to play. A tone that starts or is cut does not wait behind that
-// buffer: the stream is rewritten from a few milliseconds after the frame being heard, with
-// the old voice's fade-out followed by the new tone. The server's own thread of the libpulse
-// main loop renders the rest as the server asks for it.
+// buffer: the stream is rewritten, at an absolute stream index, from a few milliseconds after
+// the frame being heard or the server's read index, whichever is later (PulseAudio rewinds
+// its sink for data behind its read index; PipeWire's server reads a cycle ahead and drops
+// it). The rewrite holds the old voice's fade-out, from the frame the listener is at,
+// followed by the new tone. The libpulse main loop's thread renders the rest as the server
+// asks for it.
 class PulseOutput final : public OutputBackend {
 public:
     static constexpr std::chrono::milliseconds kQueued{250};
