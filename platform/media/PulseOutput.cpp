@@ -35,9 +35,10 @@ public:
         // and the context are let go.
         if (loop_)
             pa_threaded_mainloop_stop(loop_);
+        if (refill_)
+            pa_threaded_mainloop_get_api(loop_)->time_free(refill_);
         if (stream_) {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
         }
@@ -84,6 +85,16 @@ public:
     std::uint64_t RewriteIndex() const;
     // Writes `bytes` of freshly rendered sound at the renderer's write index.
     void Fill(std::size_t bytes, pa_seek_mode_t seek);
+    // Fills the queue up to kQueued past the server's read index.
+    void TopUp()
+    {
+        if (!Ready())
+            return;
+        const std::uint64_t wanted = std::max(HeardIndex(), ReadIndex()) + Frames(kQueued);
+        const std::uint64_t written = renderer_.WriteIndex();
+        if (wanted > written)
+            Fill(static_cast<std::size_t>(wanted - written) * kFrameBytes, PA_SEEK_RELATIVE);
+    }
 
 private:
     static void Signal(void* self) { pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0); }
@@ -132,11 +143,16 @@ private:
         static_cast<Connection*>(self)->timedOut_ = true;
         Signal(self);
     }
-    static void OnWrite(pa_stream*, std::size_t bytes, void* self)
+    // libpulse counts what the server asked for without regard to seeks, so after each
+    // rewrite its requests come that much later, by then from a nearly empty buffer. The
+    // output keeps its own count instead: every refill period it tops the queue up to
+    // kQueued past the server's read index.
+    static void OnRefill(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self)
     {
         auto* connection = static_cast<Connection*>(self);
-        connection->Fill(bytes, PA_SEEK_RELATIVE);
+        connection->TopUp();
         connection->AskTiming();
+        pa_context_rttime_restart(connection->context_, event, pa_rtclock_now() + kRefill.count() * PA_USEC_PER_MSEC);
     }
 
     MciError Failure(const char* what) const
@@ -149,6 +165,7 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
+    pa_time_event* refill_ = nullptr;
     bool timedOut_ = false;
     bool timingKnown_ = false;
     bool timingAsked_ = false;
@@ -199,7 +216,6 @@ MciError PulseOutput::Connection::Open()
     if (!stream_)
         return finish(Failure("The sound server refuses a stream"));
     pa_stream_set_state_callback(stream_, &OnStreamState, this);
-    pa_stream_set_write_callback(stream_, &OnWrite, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = Bytes(kQueued);
@@ -228,6 +244,10 @@ MciError PulseOutput::Connection::Open()
         pa_threaded_mainloop_wait(loop_);
     if (!timingKnown_)
         return finish(MciRegisterDriverError("The sound server does not answer"));
+    TopUp();
+    refill_ = pa_context_rttime_new(context_, pa_rtclock_now() + kRefill.count() * PA_USEC_PER_MSEC, &OnRefill, this);
+    if (!refill_)
+        return finish(Failure("The sound server's main loop cannot time the output"));
     return finish(MciErr::None);
 }
 
