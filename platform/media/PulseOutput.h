@@ -16,12 +16,11 @@
 // the frame being heard or the server's read index, whichever is later (PulseAudio rewinds
 // its sink for data behind its read index; PipeWire's server reads a cycle ahead and drops
 // it). The rewrite holds the old voice's fade-out, from the frame the listener is at,
-// followed by the new tone. The libpulse main loop's thread renders the rest as the server
-// asks for it.
+// followed by the new tone. The libpulse main loop's thread keeps the queue topped up.
 class PulseOutput final : public OutputBackend {
 public:
     static constexpr std::chrono::milliseconds kQueued{250};
-    // The server asks for more whenever this much has been played.
+    // How often the queue is topped up.
     static constexpr std::chrono::milliseconds kRefill{10};
     // A rewrite starts this far after the frame being heard, so that it reaches the server
     // before the server has passed the place it was meant for.
