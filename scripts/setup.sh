@@ -4,7 +4,7 @@
 set -euo pipefail
 
 purpose=${1:-run}
-packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core)
+packages=(cmake g++ make pkg-config libsdl2-dev libpulse-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core)
 # Without a display the run command shows the window on a virtual X server instead.
 packages+=(xvfb xdotool x11-utils x11-apps imagemagick)
 if [ "$purpose" = test ]; then

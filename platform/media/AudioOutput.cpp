@@ -2,67 +2,32 @@
 
 #include "core/LoopTimers.h"
 
-#include <SDL.h>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
 std::chrono::milliseconds g_grace = AudioOutput::kDefaultGrace;
 
-MciError SdlFailure(const char* what)
+// The sound server is tried first unless SDL_AUDIODRIVER asks for other drivers only (the
+// unit tests ask for SDL's dummy and disk drivers).
+bool WantsSoundServer()
 {
-    return MciRegisterDriverError(String(what) + ": " + SDL_GetError());
+    const char* drivers = std::getenv("SDL_AUDIODRIVER");
+    if (!drivers || !*drivers)
+        return true;
+    std::string_view rest(drivers);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        if (name == "pulseaudio" || name == "pulse" || name == "pipewire")
+            return true;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return false;
 }
 
 } // namespace
-
-AudioOutput::DeviceLock::DeviceLock(std::uint32_t device)
-    : device_(device)
-{
-    if (device_)
-        SDL_LockAudioDevice(device_);
-}
-
-AudioOutput::DeviceLock::~DeviceLock()
-{
-    if (device_)
-        SDL_UnlockAudioDevice(device_);
-}
-
-AudioOutput::Device& AudioOutput::Device::operator=(Device&& o) noexcept
-{
-    if (this != &o) {
-        reset();
-        id_ = std::exchange(o.id_, 0);
-    }
-    return *this;
-}
-
-void AudioOutput::Device::reset()
-{
-    if (id_)
-        SDL_CloseAudioDevice(id_);
-    id_ = 0;
-}
-
-bool AudioOutput::Subsystem::start()
-{
-    if (!up_) {
-        // Device hot-plug notices would be posted from SDL's own threads and wake the event
-        // loop for nothing: no one here listens to them, a lost output is noticed through
-        // its status.
-        SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
-        SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
-        up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    }
-    return up_;
-}
-
-void AudioOutput::Subsystem::reset()
-{
-    if (up_)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    up_ = false;
-}
 
 AudioOutput& AudioOutput::Instance()
 {
@@ -92,62 +57,48 @@ void AudioOutput::Shutdown()
         LoopTimers::Cancel(releaseTimer_);
     releaseTimer_ = 0;
     CloseDevice();
-    subsystem_.reset();
-}
-
-void AudioOutput::Callback(void* self, std::uint8_t* stream, int bytes)
-{
-    static_cast<AudioOutput*>(self)->mixer_.Render(reinterpret_cast<float*>(stream),
-                                                   static_cast<std::size_t>(bytes) / sizeof(float));
+    sdl_.Shutdown();
 }
 
 MciError AudioOutput::OpenDevice()
 {
-    if (!subsystem_.start())
-        return SdlFailure("The sound system cannot be started");
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = kPeriodFrames;
-    want.callback = &AudioOutput::Callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0) {
-        // The sound server may have been restarted since the subsystem came up; a fresh
-        // start of the subsystem finds the new one.
-        subsystem_.reset();
-        if (!subsystem_.start())
-            return SdlFailure("The sound system cannot be started");
-        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (id == 0)
-            return SdlFailure("The sound output cannot be opened");
+    active_ = nullptr;
+    if (WantsSoundServer()) {
+        const MciError e = pulse_.Open();
+        // SDL would wait for a hung server too, and far longer.
+        if (e && pulse_.ServerHung())
+            return e;
+        if (!e)
+            active_ = &pulse_;
     }
-    device_ = Device(id);
+    if (!active_) {
+        if (const MciError e = sdl_.Open())
+            return e;
+        active_ = &sdl_;
+    }
     ++deviceOpens_;
-    SDL_PauseAudioDevice(id, 0);
     return MciErr::None;
 }
 
 void AudioOutput::CloseDevice()
 {
-    device_.reset();
-    mixer_.Stop();
-    // The mixer only refers to the buffer while it plays; it was just stopped.
+    if (active_)
+        active_->Close();
+    active_ = nullptr;
+    // The output only refers to the buffer while it plays; it was just closed.
     current_.reset();
 }
 
-bool AudioOutput::DeviceLost() const
+bool AudioOutput::DeviceLost()
 {
-    return device_.get() != 0 && SDL_GetAudioDeviceStatus(device_.get()) == SDL_AUDIO_STOPPED;
+    return active_ && active_->Lost();
 }
 
 MciError AudioOutput::Acquire()
 {
     if (DeviceLost())
         CloseDevice();
-    if (!device_.get()) {
+    if (!IsOpen()) {
         if (const MciError e = OpenDevice())
             return e;
     }
@@ -158,59 +109,45 @@ MciError AudioOutput::Acquire()
 MciError AudioOutput::Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
                             std::uint64_t& voice)
 {
-    if (DeviceLost() || !device_.get()) {
+    if (DeviceLost() || !IsOpen()) {
         if (const MciError e = Acquire())
             return e;
     }
     voice = nextVoice_++;
-    std::shared_ptr<const SoundBuffer> old;
-    {
-        DeviceLock lock(device_.get());
-        mixer_.Start(samples->data(), from, to, voice);
-        old = std::exchange(current_, std::move(samples));
-    }
-    // The old buffer may be freed here, outside the lock: the mixer no longer reads it.
-    old.reset();
+    active_->Start(samples->data(), from, to, voice);
+    // The old buffer may be freed now: the output no longer reads it.
+    current_ = std::move(samples);
     ScheduleRelease();
     return MciErr::None;
 }
 
 void AudioOutput::Stop(std::uint64_t voice)
 {
-    std::shared_ptr<const SoundBuffer> old;
-    {
-        DeviceLock lock(device_.get());
-        if (mixer_.Voice() != voice)
-            return;
-        mixer_.Stop();
-        old = std::move(current_);
-    }
-    old.reset();
+    if (!active_ || !active_->Stop(voice))
+        return;
+    current_.reset();
     ScheduleRelease();
 }
 
 AudioSink::VoiceState AudioOutput::Query(std::uint64_t voice)
 {
     VoiceState state;
-    {
-        DeviceLock lock(device_.get());
-        state.current = mixer_.Voice() == voice;
-        state.playing = state.current && mixer_.Playing();
-        state.position = mixer_.Position();
-    }
+    if (!active_)
+        return state;
+    const OutputBackend::VoiceAt at = active_->StateOf(voice);
+    state.current = at.current;
+    state.playing = at.current && at.playing;
+    state.position = at.position;
     state.lost = DeviceLost();
     return state;
 }
 
 void AudioOutput::ScheduleRelease()
 {
-    if (!device_.get())
+    if (!IsOpen())
         return;
-    std::size_t framesLeft = 0;
-    {
-        DeviceLock lock(device_.get());
-        framesLeft = mixer_.FramesLeft() + VoiceMixer::kFadeFrames;
-    }
+    const OutputBackend::VoiceAt at = active_->StateOf(active_->CurrentVoice());
+    const std::size_t framesLeft = at.framesLeft + VoiceMixer::kFadeFrames;
     const auto soundLeft = std::chrono::microseconds(framesLeft * 1'000'000 / kSampleRate);
     if (releaseTimer_)
         LoopTimers::Cancel(releaseTimer_);
@@ -222,13 +159,8 @@ void AudioOutput::ScheduleRelease()
 
 void AudioOutput::OnReleaseDeadline()
 {
-    bool audible;
-    {
-        DeviceLock lock(device_.get());
-        audible = mixer_.Audible();
-    }
     // A lagging output may still be playing the tone; then wait for its new end.
-    if (audible && !DeviceLost()) {
+    if (IsOpen() && active_->StateOf(active_->CurrentVoice()).audible && !DeviceLost()) {
         ScheduleRelease();
         return;
     }

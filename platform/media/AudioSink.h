@@ -13,8 +13,8 @@ using Sample = std::int16_t;
 using SoundBuffer = std::vector<Sample>;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 
-// Where the wave-audio device sends its sound. The program has one, the SDL output
-// (AudioOutput); tests put a fake in its place (MciDevices::SetAudioSink). All calls come
+// Where the wave-audio device sends its sound. The program has one, AudioOutput (the sound
+// server, or SDL); tests put a fake in its place (MciDevices::SetAudioSink). All calls come
 // from the GUI thread. There is a single voice: starting a new one cuts off the last.
 class AudioSink {
 public:
@@ -22,7 +22,7 @@ public:
 
     struct VoiceState {
         bool playing = false;
-        // The voice's next frame in its buffer; meaningful only while `current`.
+        // The voice's frame in its buffer that is being heard; meaningful only while `current`.
         std::size_t position = 0;
         // False when another voice has since taken the output.
         bool current = false;

@@ -65,3 +65,25 @@ void VoiceMixer::Render(float* out, std::size_t frames) noexcept
         out[i] += tail_[tailPosition_ + i];
     tailPosition_ += tail;
 }
+
+void VoiceMixer::Save(Snapshot& to) const noexcept
+{
+    to.samples = samples_;
+    to.position = position_;
+    to.end = end_;
+    to.voice = voice_;
+    to.tail = tail_;
+    to.tailLength = tailLength_;
+    to.tailPosition = tailPosition_;
+}
+
+void VoiceMixer::Restore(const Snapshot& from) noexcept
+{
+    samples_ = from.samples;
+    position_ = from.position;
+    end_ = from.end;
+    voice_ = from.voice;
+    tail_ = from.tail;
+    tailLength_ = from.tailLength;
+    tailPosition_ = from.tailPosition;
+}

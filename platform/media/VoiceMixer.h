@@ -34,6 +34,20 @@ public:
     // True while anything at all is still to be heard, tail included.
     bool Audible() const { return samples_ != nullptr || tailPosition_ < tailLength_; }
 
+    // Everything Render depends on, so that an output that renders ahead of what is heard can
+    // go back to an earlier point and render it again differently.
+    struct Snapshot {
+        const Sample* samples = nullptr;
+        std::size_t position = 0;
+        std::size_t end = 0;
+        std::uint64_t voice = 0;
+        std::array<float, kFadeFrames> tail{};
+        std::size_t tailLength = 0;
+        std::size_t tailPosition = 0;
+    };
+    void Save(Snapshot& to) const noexcept;
+    void Restore(const Snapshot& from) noexcept;
+
     // When Render first copied frames of the current voice, in steady_clock nanoseconds;
     // 0 until then. For latency measurements.
     std::int64_t FirstCopyNanos() const { return firstCopyNanos_.load(std::memory_order_acquire); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -141,6 +142,61 @@ bool BoundChunkSizes(std::span<const std::uint8_t> bytes, std::vector<std::uint8
     return false;
 }
 
+
+std::uint16_t GetU16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// Where the samples of a file already in the output format (PCM, 16-bit, mono, 48 kHz)
+// start, judged from its first bytes, and how many bytes of them its data chunk claims.
+// False for anything else, and for anything unusual, which the full decoder then judges.
+bool FindPlainSamples(std::span<const std::uint8_t> head, std::size_t& offset, std::size_t& length)
+{
+    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0)
+        return false;
+    bool format = false;
+    for (std::size_t pos = 12; head.size() - pos >= 8;) {
+        const std::uint8_t* chunk = head.data() + pos;
+        const std::size_t size = GetU32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            offset = pos + 8;
+            length = size;
+            return format;
+        }
+        if (size > head.size() - pos - 8)
+            return false;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (format || size < 16)
+                return false;
+            const std::uint8_t* f = chunk + 8;
+            format = GetU16(f) == 1 && GetU16(f + 2) == 1 && GetU32(f + 4) == AudioSink::kSampleRate &&
+                     GetU32(f + 8) == AudioSink::kSampleRate * sizeof(Sample) && GetU16(f + 12) == sizeof(Sample) &&
+                     GetU16(f + 14) == 16;
+            if (!format)
+                return false;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// Reads up to out.size() bytes at `offset`; how many it got, or -1 on a read error.
+ssize_t ReadAt(int fd, std::uint8_t* out, std::size_t size, off_t offset)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (n == 0)
+            break; // the file shrank under us
+        else if (errno != EINTR)
+            return -1;
+    }
+    return static_cast<ssize_t>(got);
+}
+
 } // namespace
 
 MciError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out)
@@ -179,6 +235,41 @@ MciError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer
     // Make room first, so that a full cache and the new sound are never held at once.
     if (cache.size() >= kCacheEntries)
         cache.pop_back();
+
+    // A file already in the output format is read straight into the sound: no conversion,
+    // and no second and third copy of it, whose fresh pages cost a first press tens of
+    // milliseconds (the decode benchmark).
+    std::array<std::uint8_t, 4096> head;
+    const ssize_t headBytes = ReadAt(fd.get(), head.data(), head.size(), 0);
+    if (headBytes < 0)
+        return MciErr::FileReadError;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    if (std::endian::native == std::endian::little &&
+        FindPlainSamples(std::span(head.data(), static_cast<std::size_t>(headBytes)), offset, length)) {
+        const std::size_t available = static_cast<std::size_t>(st.st_size) - std::min(offset, static_cast<std::size_t>(st.st_size));
+        const std::size_t frames = std::min(length, available) / sizeof(Sample);
+        if (frames == 0)
+            return MciErr::CannotPlayFile;
+        if (frames > kMaxFrames)
+            return MciErr::FileTooLarge;
+        auto sound = std::make_shared<SoundBuffer>();
+        try {
+            sound->resize(frames);
+        } catch (const std::bad_alloc&) {
+            return MciErr::OutOfMemory;
+        }
+        const ssize_t got = ReadAt(fd.get(), reinterpret_cast<std::uint8_t*>(sound->data()), frames * sizeof(Sample),
+                                   static_cast<off_t>(offset));
+        if (got < 0)
+            return MciErr::FileReadError;
+        sound->resize(static_cast<std::size_t>(got) / sizeof(Sample));
+        if (sound->empty())
+            return MciErr::CannotPlayFile;
+        out = sound;
+        cache.emplace_front(key, std::move(sound));
+        return MciErr::None;
+    }
     std::vector<std::uint8_t> data;
     try {
         data.resize(static_cast<std::size_t>(st.st_size));
@@ -243,6 +334,18 @@ MciError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer& o
         static_cast<std::uint64_t>(inFrames) * AudioSink::kSampleRate / static_cast<std::uint64_t>(source.freq);
     if (outFrames > kMaxFrames)
         return MciErr::FileTooLarge;
+
+    // The bundled tones are already in the output format: a copy is all they need, and a
+    // new tone after a cut starts that much sooner (the SDL stream took several passes).
+    if (source.format == AUDIO_S16SYS && source.channels == 1 && source.freq == AudioSink::kSampleRate) {
+        try {
+            out.resize(inFrames);
+        } catch (const std::bad_alloc&) {
+            return MciErr::OutOfMemory;
+        }
+        std::memcpy(out.data(), raw, inFrames * sizeof(Sample));
+        return MciErr::None;
+    }
 
     StreamHandle stream(
         SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_S16SYS, 1, AudioSink::kSampleRate));

@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using media_test::MediaFixture;
 using media_test::RunLoopFor;
@@ -31,6 +36,7 @@ protected:
         AudioOutput::Instance().Shutdown();
         AudioOutput::SetGrace(AudioOutput::kDefaultGrace);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::unsetenv("PULSE_SERVER");
         MediaFixture::TearDown();
     }
 
@@ -126,6 +132,67 @@ TEST_F(AudioOutputTest, NoUsableDriverMakesOpenRaiseWithSdlsReason)
     }
     EXPECT_EQ(player.DeviceID(), 0u);
     EXPECT_FALSE(Output().IsOpen());
+}
+
+// A listening socket that accepts connections and never answers: a hung sound server.
+class SilentServer {
+public:
+    explicit SilentServer(const std::filesystem::path& path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd_, 4) != 0)
+            ADD_FAILURE() << "cannot listen on " << path;
+    }
+    ~SilentServer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Without a sound server the first press falls back to SDL's next driver (here the dummy
+// one) and plays. A server that takes the connection and never answers fails the press
+// after a bounded wait instead of holding it (SDL's own driver would wait half a minute).
+TEST_F(AudioOutputTest, SoundServerThatIsAbsentOrHungCostsTheFirstPressABoundedWaitAtMost)
+{
+    for (const bool hung : {false, true}) {
+        SCOPED_TRACE(hung ? "a server that never answers" : "no server at all");
+        Output().Shutdown();
+        const auto socket = dir / (hung ? "hung" : "absent");
+        std::optional<SilentServer> server;
+        if (hung)
+            server.emplace(socket);
+        ::setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
+        ::setenv("SDL_AUDIODRIVER", "pulseaudio,dummy", 1);
+        TMediaPlayer player(nullptr);
+        player.FileName = String(WriteTone("a1.wav", 440.0, 1.0).string());
+        const auto start = std::chrono::steady_clock::now();
+        bool opened = true;
+        try {
+            player.Open();
+            player.Play();
+        } catch (const EMCIDeviceError& e) {
+            opened = false;
+            EXPECT_NE(e.Message().ToUtf8().find("does not answer"), std::string::npos) << e.Message().ToUtf8();
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(opened, !hung);
+        EXPECT_EQ(Output().IsOpen(), !hung);
+        EXPECT_FALSE(Output().OnSoundServer());
+        if (!hung)
+            EXPECT_EQ(player.Mode(), mpPlaying);
+        // Generous: the point is that a hung server cannot hold the press for good.
+        EXPECT_LT(waited, 10s);
+        player.Close();
+    }
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-// Stands in for the SDL output: the same mixer, rendered only when a test pulls samples
+// Stands in for the real output: the same mixer, rendered only when a test pulls samples
 // as the audio callback would, and a record of what the device layer asked for.
 class FakeAudioSink final : public AudioSink {
 public:
