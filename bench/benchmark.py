@@ -13,7 +13,7 @@ from benchkit.gbench_rows import media_rows, png_rows  # noqa: E402
 from benchkit.report import markdown, text_table  # noqa: E402
 from benchkit.sound_rows import press_rows, sound_summary  # noqa: E402
 from benchkit.units import mib, ms  # noqa: E402
-from benchkit.window_rows import window_rows  # noqa: E402
+from benchkit.window_rows import startup_rows, window_rows  # noqa: E402
 
 
 def log(message):
@@ -29,7 +29,9 @@ def parse_args():
     parser.add_argument("--warm", type=int, default=3, help="warm presses per session")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--png-repetitions", type=int, default=15)
-    parser.add_argument("--out", help="the Markdown file to write (default: docs/performance.md)")
+    parser.add_argument("--out", help="the Markdown file to write (default: docs/performance.md; with --only, none)")
+    parser.add_argument("--only", choices=["startup"],
+                        help="measure only this part (startup: start-up to window shown, about a minute)")
     return parser.parse_args()
 
 
@@ -47,8 +49,10 @@ def measure_windows(args):
         log("Start-up: %d runs of each program, alternating" % args.startups)
         startup = scenarios.startup_runs(x, {"tuner": tuner, "reference": reference}, env, args.startups, log)
 
-        rec = capture.Capture(env).start()
         paplay, sessions, ref_sessions = [], [], []
+        if args.only == "startup":
+            return startup, sessions, ref_sessions, paplay
+        rec = capture.Capture(env).start()
         for i in range(args.sessions):
             log("Session %d/%d" % (i + 1, args.sessions))
             for _ in range(args.warm):
@@ -77,26 +81,38 @@ def main():
 
     startup, sessions, ref_sessions, paplay = measure_windows(args)
     rows, notes, in_process = [], [], []
+    if args.only == "startup":
+        startup_rows(startup, rows, notes)
+        return report(args, rows, notes, args.out, load, started)
     window_rows(startup, sessions, ref_sessions, args.idle_seconds, rows, notes)
     in_process_ms = media_rows(os.path.join(args.bin, "media-bench"), in_process)
     press_rows(sound_summary(sessions, paplay), in_process_ms, rows)
     rows += in_process
     png_rows(os.path.join(args.bin, "png-bench"), os.path.join(args.repo, "resources", "background.png"),
              args.png_repetitions, rows)
+    return report(args, rows, notes, out, load, started)
 
+
+def report(args, rows, notes, out, load, started):
+    """Prints the table, writes it to `out` unless that is None, and returns the exit status."""
     findings = ["%s: tuner %s, reference %s, %s; goal %s." % (r.measure, r.tuner, r.reference, r.value, r.goal)
                 for r in rows if r.result not in ("pass", "info")]
     settings = {"load": load, "start-ups": args.startups, "sessions": args.sessions,
                 "warm presses per session": args.warm, "idle seconds": "%g" % args.idle_seconds,
                 "PNG repetitions": args.png_repetitions, "total time": "%.0f s" % (time.monotonic() - started)}
+    if args.only:
+        settings = {"load": load, "only": args.only, "start-ups": args.startups,
+                    "total time": settings["total time"]}
     print()
     print(text_table(rows))
     for note in notes:
         print("  " + note)
-    os.makedirs(os.path.dirname(out), exist_ok=True)
-    with open(out, "w") as f:
-        f.write(markdown(rows, notes, findings, settings))
-    print("\nWrote " + out)
+    print("  Load average at the start: %s; at the end: %.2f, %.2f, %.2f." % ((load,) + os.getloadavg()))
+    if out:
+        os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+        with open(out, "w") as f:
+            f.write(markdown(rows, notes, findings, settings))
+        print("\nWrote " + out)
     failed = [r.measure for r in rows if r.result == "FAIL"]
     if failed:
         print("Goals missed: " + "; ".join(failed))

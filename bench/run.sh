@@ -2,7 +2,9 @@
 # Builds a Release tree with the benchmarks, measures the tuner against references run alongside
 # it, prints a table and writes docs/performance.md. Exits 1 when a goal is missed.
 # Usage: bash bench/run.sh [--startups N] [--sessions N] [--warm N] [--idle-seconds S]
-# Takes about ten minutes; the build goes to build-bench/ (or $VT_BENCH_BUILD_DIR).
+#        bash bench/run.sh --only startup [--startups N] [--out FILE]
+# Takes about ten minutes; the build goes to build-bench/ (or $VT_BENCH_BUILD_DIR). With
+# --only startup it measures start-up alone, prints its row and writes no file unless --out names one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -9,6 +9,11 @@ MEMORY_GOAL_MIB = 25.0
 
 
 def window_rows(startup, sessions, ref_sessions, idle_seconds, rows, notes):
+    startup_rows(startup, rows, notes)
+    session_rows(sessions, ref_sessions, idle_seconds, rows, notes)
+
+
+def startup_rows(startup, rows, notes):
     t_paint, r_paint = median(startup["tuner"]["paint"]), median(startup["reference"]["paint"])
     ratio = t_paint / r_paint
     cpu_ratio = median(startup["tuner"]["cpu"]) / median(startup["reference"]["cpu"])
@@ -36,6 +41,8 @@ def window_rows(startup, sessions, ref_sessions, idle_seconds, rows, notes):
                  "not." % (ms(median(t["cpu"])), ms(median(t["runqueue"])), median(t["faults"]),
                            ms(median(r["cpu"])), ms(median(r["runqueue"])), median(r["faults"])))
 
+
+def session_rows(sessions, ref_sessions, idle_seconds, rows, notes):
     hwm = median([s["hwm_kib"] for s in sessions])
     ref_hwm = median([s["hwm_kib"] for s in ref_sessions])
     rows.append(Row("Peak memory after all four tones (VmHWM)", mib(hwm), mib(ref_hwm),

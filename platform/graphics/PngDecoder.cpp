@@ -1,7 +1,6 @@
 #include "graphics/PngDecoder.h"
 
 #include "core/Exception.h"
-#include "graphics/Adler32.h"
 #include "graphics/PngRowConverter.h"
 #include "graphics/PngRowFilter.h"
 #include "graphics/ZStream.h"
@@ -160,8 +159,6 @@ private:
     std::unique_ptr<std::uint8_t[]> band_;
     std::unique_ptr<std::uint8_t[]> previous_;
     std::uint32_t rowsDone_ = 0;
-    Adler32 adler_;
-    std::uint32_t lastFourRead_ = 0;
     bool streamEnded_ = false;
     bool rawFull_ = false;
     std::uint8_t spill_ = 0;
@@ -311,8 +308,9 @@ void PngReader::StartImageData()
     previous_.reset(new std::uint8_t[header_.rowBytes]());
     converter_.emplace(header_.colourType, header_.width, palette_, paletteSize_, colourKey_);
     zstream_ = std::make_unique<ZStream>();
-    // The check value is verified here, over each band as it arrives, with a faster sum.
+#ifdef VT_FUZZING
     zstream_->SkipCheckValue();
+#endif
     NextBand();
 }
 
@@ -334,7 +332,6 @@ void PngReader::NextBand()
 void PngReader::FinishBand(std::size_t rows)
 {
     const std::size_t rowBytes = header_.rowBytes;
-    adler_.Update({band_.get(), rows * rowStride_});
     const std::uint8_t* previous = previous_.get();
     for (std::size_t i = 0; i < rows; ++i, ++rowsDone_) {
         std::uint8_t* line = band_.get() + i * rowStride_;
@@ -376,10 +373,6 @@ void PngReader::OnImageData(const Chunk& chunk)
         const std::size_t inBefore = z.AvailableIn();
         const std::size_t outBefore = z.AvailableOut();
         const int rc = z.Inflate();
-        // The last four bytes read end the stream: they hold its check value.
-        const std::uint8_t* readTo = chunk.body.data() + (chunk.body.size() - z.AvailableIn());
-        for (const std::uint8_t* p = readTo - std::min<std::size_t>(inBefore - z.AvailableIn(), 4); p < readTo; ++p)
-            lastFourRead_ = lastFourRead_ << 8 | *p;
         if (rawFull_ && z.AvailableOut() == 0)
             Fail("too much image data (more than " + Num(header_.height * rowStride_) + " bytes)");
         if (rc == Z_STREAM_END) {
@@ -390,10 +383,6 @@ void PngReader::OnImageData(const Chunk& chunk)
                         + Num(header_.height * rowStride_) + " bytes)");
                 FinishBand(bandFill_);
             }
-#ifndef VT_FUZZING
-            if (adler_.Value() != lastFourRead_)
-                Fail("corrupt compressed image data: incorrect data check");
-#endif
             if (z.AvailableIn() != 0)
                 Fail("extra compressed data after the end of the image stream");
             return;

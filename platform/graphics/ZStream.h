@@ -16,8 +16,7 @@ public:
     ZStream(const ZStream&) = delete;
     ZStream& operator=(const ZStream&) = delete;
 
-    // Stops zlib from computing and verifying the Adler-32 check value; the caller then
-    // checks it itself, or deliberately not (fuzzing).
+    // Stops zlib from computing and verifying the Adler-32 check value (for fuzzing).
     void SkipCheckValue();
 
     // Both spans must not exceed 4 GiB - 1, zlib's per-call limit.

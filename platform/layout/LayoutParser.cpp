@@ -287,25 +287,11 @@ private:
         const int opened = line_;
         Advance(); // {
         // Pictures make this the longest value by far, so it runs on the raw text through a
-        // table, a pair of digits at a time, and only counts the line ends it passes.
-        std::vector<std::uint8_t> bytes((text_.size() - pos_) / 2);
-        std::uint8_t* out = bytes.data();
-        const auto* text = reinterpret_cast<const unsigned char*>(text_.data());
+        // table and only counts the line ends it passes.
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve((text_.size() - pos_) / 2);
         int high = -1;
         for (; pos_ < text_.size(); ++pos_) {
-            if (high < 0) {
-                while (pos_ + 1 < text_.size()) {
-                    const int first = kHexValue[text[pos_]];
-                    const int second = kHexValue[text[pos_ + 1]];
-                    // Either one not a digit (-1) makes the pair negative.
-                    if ((first | second) < 0)
-                        break;
-                    *out++ = static_cast<std::uint8_t>(first << 4 | second);
-                    pos_ += 2;
-                }
-                if (pos_ == text_.size())
-                    break;
-            }
             const char c = text_[pos_];
             const int digit = kHexValue[static_cast<unsigned char>(c)];
             if (digit < 0) {
@@ -315,7 +301,6 @@ private:
                     if (high >= 0)
                         Fail("the binary value has an odd number of hex digits");
                     ++pos_;
-                    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
                     return bytes;
                 } else if (c != ' ' && c != '\t' && c != '\r') {
                     Fail(std::string("expected a hex digit in the binary value, found '") + c + "'");
@@ -323,7 +308,7 @@ private:
             } else if (high < 0) {
                 high = digit;
             } else {
-                *out++ = static_cast<std::uint8_t>(high << 4 | digit);
+                bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
                 high = -1;
             }
         }
