@@ -1,0 +1,190 @@
+"""Gaps in a tone: presses at random moments while the sink is recorded, then every run of exact
+zeros of 1 ms or more that is not the intended silence between a cut and the next tone's attack.
+
+A press cuts the old tone off and starts the new one from its first sample. The tone files begin
+with a soft attack (about 2 ms of zeros and single steps, then a slow climb), so the intended
+silence at a press is one run of zeros that comes after the press and ends in a soft attack. A
+dropout comes back at full level in the middle of the waveform, wherever it falls.
+"""
+
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+
+from . import audio
+
+GAP_SAMPLES = 48  # 1 ms at 48 kHz
+MARK_ORDER = ("D", "A", "E", "G")
+# How long after a press its tone must have begun at the server.
+REACTION = 1.0
+# An attack is soft when the first 2 ms after the silence stay below 5 % of the loudest sample,
+# and it is over (so zeros count again) once a sample reaches 1 % of it.
+ATTACK_PROBE = 0.002
+SOFT_FRACTION = 0.05
+ATTACK_OVER_FRACTION = 0.01
+
+
+def schedule(seed, seconds, shortest=0.3, longest=2.0):
+    """Presses at random moments: (seconds after the first press, mark), the marks at random too,
+    each press on another mark than the one before, until `seconds` have passed."""
+    rng = random.Random(seed)
+    plan, at, last = [], 0.0, None
+    while at < seconds:
+        mark = rng.choice([m for m in MARK_ORDER if m != last])
+        plan.append((at, mark))
+        last = mark
+        at += rng.uniform(shortest, longest)
+    return plan
+
+
+def default_seed():
+    return int(os.environ.get("VT_GAP_SEED") or random.SystemRandom().randrange(1, 10 ** 6))
+
+
+def play(plan, press, recorder, tail=1.0):
+    """Presses by the plan while `recorder` records; returns (capture, where each press fell on the
+    recording in seconds, the end of the last tone's window). The position is taken just before
+    the press, so it is never later on the recording than the press itself."""
+    marks = []
+    start = time.monotonic()
+    for at, mark in plan:
+        left = start + at - time.monotonic()
+        if left > 0:
+            time.sleep(left)
+        marks.append(recorder.mark())
+        press(mark)
+    time.sleep(tail)
+    end = recorder.mark()
+    return recorder.stop(), marks, end
+
+
+def zero_runs(samples, min_samples=GAP_SAMPLES):
+    """(first sample, length) of each run of at least min_samples exact zeros."""
+    raw = samples.tobytes()
+    runs = []
+    for m in re.finditer(b"\x00{%d,}" % (2 * min_samples), raw):
+        first = m.start() + (m.start() & 1)  # the first whole sample inside the zero bytes
+        length = (m.end() - first) // 2
+        if length >= min_samples:
+            runs.append((first // 2, length))
+    return runs
+
+
+class Count:
+    """What a recording shows: the gaps (seconds on the recording, milliseconds long), the
+    seconds of tone they were looked for in, and the presses after which no tone began."""
+
+    def __init__(self, gaps, tone_seconds, silent_presses):
+        self.gaps = gaps
+        self.tone_seconds = tone_seconds
+        self.silent_presses = silent_presses
+
+    @property
+    def per_minute(self):
+        return len(self.gaps) * 60.0 / self.tone_seconds if self.tone_seconds > 0 else float("nan")
+
+    def describe(self):
+        shown = ", ".join("%.3fs %.1fms" % g for g in self.gaps[:20]) + (" ..." if len(self.gaps) > 20 else "")
+        return "%d gaps in %.1f s of tone (%.2f per minute)%s" % (
+            len(self.gaps), self.tone_seconds, self.per_minute, ": " + shown if self.gaps else "")
+
+
+def _attack_end(samples, at, loud):
+    """The first sample from `at` on that reaches `loud`, or len(samples)."""
+    for i in range(at, len(samples)):
+        if samples[i] >= loud or samples[i] <= -loud:
+            return i
+    return len(samples)
+
+
+def count(capture, marks, end_s):
+    """Counts the gaps between the first press and end_s (seconds on the recording)."""
+    samples, rate = capture.samples, capture.rate
+    peak = max((abs(v) for v in samples), default=0)
+    soft, over = max(1, int(peak * SOFT_FRACTION)), max(1, int(peak * ATTACK_OVER_FRACTION))
+    probe = int(ATTACK_PROBE * rate)
+    first, end = int(marks[0] * rate), min(len(samples), int(end_s * rate))
+    # The silence before the first press counts from that press.
+    runs = [(max(a, first), a + n - max(a, first)) for a, n in zero_runs(samples) if a + n > first and a < end]
+    press_at = [int(m * rate) for m in marks]
+    answered = set()
+    excused_until = first
+    gaps = []
+    for a, n in runs:
+        if a < excused_until:
+            continue  # zeros inside an attack already accepted
+        k = max((i for i, p in enumerate(press_at) if p <= a), default=None)
+        after = samples[a + n:a + n + probe]
+        if (k is not None and k not in answered and a - press_at[k] <= REACTION * rate
+                and max((abs(v) for v in after), default=0) < soft):
+            answered.add(k)
+            excused_until = _attack_end(samples, a + n, over)
+            continue
+        gaps.append((round(a / rate, 3), round(n * 1000.0 / rate, 1)))
+    return Count(gaps, max(0.0, (end - first) / rate), _silent_presses(samples, rate, press_at, end, peak))
+
+
+def _silent_presses(samples, rate, press_at, end, peak, settled=0.25):
+    """Presses (seconds) whose tone is not sounding from `settled` seconds after them to the next
+    press: a player that plays nothing has no gaps either."""
+    silent = []
+    for k, p in enumerate(press_at):
+        a = p + int(settled * rate)
+        b = min(end, press_at[k + 1] if k + 1 < len(press_at) else end)
+        if b > a and max((abs(v) for v in samples[a:b]), default=0) < peak // 4:
+            silent.append(round(p / rate, 3))
+    return silent
+
+
+class Paplay:
+    """paplay of the tone files as a player: each press ends the previous paplay and starts one."""
+
+    def __init__(self, env, directory):
+        self.env = env
+        self.dir = directory
+        self.proc = None
+
+    def press(self, mark):
+        from .tuner import TONE_FILE
+        self.close()
+        self.proc = subprocess.Popen(["paplay", os.path.join(self.dir, TONE_FILE[mark])], env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        if self.proc is not None:
+            self.proc.kill()
+            self.proc.wait()
+            self.proc = None
+
+
+class BusyCores:
+    """One process spinning on each core, for as long as the `with` block lasts."""
+
+    def __init__(self, cores=2):
+        self.cores = cores
+        self.procs = []
+
+    def __enter__(self):
+        for _ in range(self.cores):
+            self.procs.append(subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                                               stdin=subprocess.DEVNULL))
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.procs:
+            p.kill()
+            p.wait()
+        self.procs = []
+
+
+def record_player(server, plan, press, tail=1.0):
+    """Records `server`'s sink while pressing by the plan with `press`; returns (capture, Count)."""
+    rec = audio.Recorder(server).start()
+    try:
+        capture, marks, end = play(plan, press, rec, tail)
+    finally:
+        rec.__exit__()
+    return capture, count(capture, marks, end)
