@@ -3,15 +3,16 @@ and exits 1 when a goal is missed. Started by bench/run.sh after the build."""
 
 import argparse
 import os
+import random
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from benchkit import capture, scenarios, servers, xclient  # noqa: E402
+from benchkit import capture, scenarios, server_runs, servers, xclient  # noqa: E402
 from benchkit.gbench_rows import media_rows, png_rows  # noqa: E402
 from benchkit.report import markdown, text_table  # noqa: E402
-from benchkit.sound_rows import press_rows, sound_summary  # noqa: E402
+from benchkit.sound_rows import server_rows  # noqa: E402
 from benchkit.units import mib, ms  # noqa: E402
 from benchkit.window_rows import window_rows  # noqa: E402
 
@@ -29,6 +30,11 @@ def parse_args():
     parser.add_argument("--warm", type=int, default=3, help="warm presses per session")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--png-repetitions", type=int, default=15)
+    parser.add_argument("--gap-seconds", type=float, default=180.0,
+                        help="seconds of presses per gap run (each server, each machine state, tuner and paplay)")
+    parser.add_argument("--gap-seed", type=int, help="seed of the gap runs' presses (default: random)")
+    parser.add_argument("--sound-servers-only", action="store_true",
+                        help="only the rows measured on each sound server; writes only to --out")
     parser.add_argument("--out", help="the Markdown file to write (default: docs/performance.md)")
     return parser.parse_args()
 
@@ -71,32 +77,40 @@ def measure_windows(args):
 
 def main():
     args = parse_args()
-    out = args.out or os.path.join(args.repo, "docs", "performance.md")
+    out = args.out or (None if args.sound_servers_only else os.path.join(args.repo, "docs", "performance.md"))
     started = time.monotonic()
     load = "%.2f, %.2f, %.2f" % os.getloadavg()
+    seed = args.gap_seed or random.SystemRandom().randrange(1, 10 ** 6)
 
-    startup, sessions, ref_sessions, paplay = measure_windows(args)
     rows, notes, in_process = [], [], []
-    window_rows(startup, sessions, ref_sessions, args.idle_seconds, rows, notes)
-    in_process_ms = media_rows(os.path.join(args.bin, "media-bench"), in_process)
-    press_rows(sound_summary(sessions, paplay), in_process_ms, rows)
+    in_process_ms = None
+    if not args.sound_servers_only:
+        startup, sessions, ref_sessions, paplay = measure_windows(args)
+        window_rows(startup, sessions, ref_sessions, args.idle_seconds, rows, notes)
+        in_process_ms = media_rows(os.path.join(args.bin, "media-bench"), in_process)
+    for name in server_runs.SERVER_NAMES:
+        found = server_runs.measure_server(name, args.bin, args.sessions, args.warm, args.gap_seconds, seed, log)
+        server_rows(found, in_process_ms, rows)
     rows += in_process
-    png_rows(os.path.join(args.bin, "png-bench"), os.path.join(args.repo, "resources", "background.png"),
-             args.png_repetitions, rows)
+    if not args.sound_servers_only:
+        png_rows(os.path.join(args.bin, "png-bench"), os.path.join(args.repo, "resources", "background.png"),
+                 args.png_repetitions, rows)
 
     findings = ["%s: tuner %s, reference %s, %s; goal %s." % (r.measure, r.tuner, r.reference, r.value, r.goal)
                 for r in rows if r.result not in ("pass", "info")]
     settings = {"load": load, "start-ups": args.startups, "sessions": args.sessions,
                 "warm presses per session": args.warm, "idle seconds": "%g" % args.idle_seconds,
-                "PNG repetitions": args.png_repetitions, "total time": "%.0f s" % (time.monotonic() - started)}
+                "PNG repetitions": args.png_repetitions, "seconds of presses per gap run": "%g" % args.gap_seconds,
+                "total time": "%.0f s" % (time.monotonic() - started)}
     print()
     print(text_table(rows))
     for note in notes:
         print("  " + note)
-    os.makedirs(os.path.dirname(out), exist_ok=True)
-    with open(out, "w") as f:
-        f.write(markdown(rows, notes, findings, settings))
-    print("\nWrote " + out)
+    if out:
+        os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+        with open(out, "w") as f:
+            f.write(markdown(rows, notes, findings, settings))
+        print("\nWrote " + out)
     failed = [r.measure for r in rows if r.result == "FAIL"]
     if failed:
         print("Goals missed: " + "; ".join(failed))
