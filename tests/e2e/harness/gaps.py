@@ -20,11 +20,9 @@ GAP_SAMPLES = 48  # 1 ms at 48 kHz
 MARK_ORDER = ("D", "A", "E", "G")
 # How long after a press its tone must have begun at the server.
 REACTION = 1.0
-# An attack is soft when the first 2 ms after the silence stay below 5 % of the loudest sample,
-# and it is over (so zeros count again) once a sample reaches 1 % of it.
+# An attack is soft when the first 2 ms after the silence stay below 5 % of the loudest sample.
 ATTACK_PROBE = 0.002
 SOFT_FRACTION = 0.05
-ATTACK_OVER_FRACTION = 0.01
 
 
 def schedule(seed, seconds, shortest=0.3, longest=2.0):
@@ -92,36 +90,24 @@ class Count:
             len(self.gaps), self.tone_seconds, self.per_minute, ": " + shown if self.gaps else "")
 
 
-def _attack_end(samples, at, loud):
-    """The first sample from `at` on that reaches `loud`, or len(samples)."""
-    for i in range(at, len(samples)):
-        if samples[i] >= loud or samples[i] <= -loud:
-            return i
-    return len(samples)
-
-
 def count(capture, marks, end_s):
     """Counts the gaps between the first press and end_s (seconds on the recording)."""
     samples, rate = capture.samples, capture.rate
     peak = max((abs(v) for v in samples), default=0)
-    soft, over = max(1, int(peak * SOFT_FRACTION)), max(1, int(peak * ATTACK_OVER_FRACTION))
+    soft = max(1, int(peak * SOFT_FRACTION))
     probe = int(ATTACK_PROBE * rate)
     first, end = int(marks[0] * rate), min(len(samples), int(end_s * rate))
     # The silence before the first press counts from that press.
     runs = [(max(a, first), a + n - max(a, first)) for a, n in zero_runs(samples) if a + n > first and a < end]
     press_at = [int(m * rate) for m in marks]
     answered = set()
-    excused_until = first
     gaps = []
     for a, n in runs:
-        if a < excused_until:
-            continue  # zeros inside an attack already accepted
         k = max((i for i, p in enumerate(press_at) if p <= a), default=None)
         after = samples[a + n:a + n + probe]
         if (k is not None and k not in answered and a - press_at[k] <= REACTION * rate
                 and max((abs(v) for v in after), default=0) < soft):
             answered.add(k)
-            excused_until = _attack_end(samples, a + n, over)
             continue
         gaps.append((round(a / rate, 3), round(n * 1000.0 / rate, 1)))
     return Count(gaps, max(0.0, (end - first) / rate), _silent_presses(samples, rate, press_at, end, peak))
