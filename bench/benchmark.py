@@ -13,7 +13,7 @@ from benchkit import capture, scenarios, server_runs, servers, xclient  # noqa: 
 from benchkit.gbench_rows import media_rows, png_rows  # noqa: E402
 from benchkit.report import markdown, text_table  # noqa: E402
 from benchkit.sound_rows import server_rows  # noqa: E402
-from benchkit.units import mib, ms  # noqa: E402
+from benchkit.units import mib  # noqa: E402
 from benchkit.window_rows import window_rows  # noqa: E402
 
 
@@ -40,10 +40,9 @@ def parse_args():
 
 
 def measure_windows(args):
-    """Start-ups, then sessions of paplay, the reference and the tuner in turn, on private servers."""
+    """Start-ups, then sessions of the reference and the tuner in turn, on private servers."""
     tuner = [os.path.join(args.bin, "violin-tuner")]
     reference = [os.path.join(args.bin, "minimal-window")]
-    wav = os.path.join(args.bin, "a1.wav")
     xvfb = servers.Xvfb().start()
     pulse = servers.PulseAudio().start()
     x = rec = None
@@ -54,12 +53,9 @@ def measure_windows(args):
         startup = scenarios.startup_runs(x, {"tuner": tuner, "reference": reference}, env, args.startups, log)
 
         rec = capture.Capture(env).start()
-        paplay, sessions, ref_sessions = [], [], []
+        sessions, ref_sessions = [], []
         for i in range(args.sessions):
             log("Session %d/%d" % (i + 1, args.sessions))
-            for _ in range(args.warm):
-                paplay.append(scenarios.paplay_delay(rec, env, wav))
-            log("  paplay: sound after %s" % ", ".join(ms(d) for d in paplay[-args.warm:]))
             ref_sessions.append(scenarios.reference_session(x, reference, env, args.idle_seconds))
             log("  reference: %d ticks idle" % ref_sessions[-1]["idle_ticks"])
             sessions.append(scenarios.tuner_session(x, tuner, env, rec, args.idle_seconds, args.warm, log))
@@ -72,7 +68,7 @@ def measure_windows(args):
             x.close()
         pulse.stop()
         xvfb.stop()
-    return startup, sessions, ref_sessions, paplay
+    return startup, sessions, ref_sessions
 
 
 def main():
@@ -85,7 +81,7 @@ def main():
     rows, notes, in_process = [], [], []
     in_process_ms = None
     if not args.sound_servers_only:
-        startup, sessions, ref_sessions, paplay = measure_windows(args)
+        startup, sessions, ref_sessions = measure_windows(args)
         window_rows(startup, sessions, ref_sessions, args.idle_seconds, rows, notes)
         in_process_ms = media_rows(os.path.join(args.bin, "media-bench"), in_process)
     for name in server_runs.SERVER_NAMES:
