@@ -19,14 +19,15 @@ def tone(mark):
 
 
 def recording(parts):
-    """parts: ("silence", seconds) or (mark, seconds from the file's start, fade seconds at the end)."""
+    """parts: ("silence", seconds) or (mark, seconds, fade seconds at the end[, seconds skipped at the start])."""
     out = array.array("h")
     for part in parts:
         if part[0] == "silence":
             out.extend([0] * int(part[1] * RATE))
             continue
-        mark, seconds, fade = part
-        piece = tone(mark)[:int(seconds * RATE)]
+        mark, seconds, fade = part[:3]
+        skip = int(part[3] * RATE) if len(part) > 3 else 0
+        piece = tone(mark)[skip:skip + int(seconds * RATE)]
         n = int(fade * RATE)
         for i in range(n):
             piece[len(piece) - n + i] = int(piece[len(piece) - n + i] * (n - 1 - i) / n)
@@ -45,20 +46,23 @@ class GapCountTest(unittest.TestCase):
     # Presses at 0.5 s and 1.5 s; A sounds from 0.53 s to 1.53 s, then D to 3 s.
     PRESSES = [0.5, 1.5]
     END = 2.9
-    # How the second press cuts A off: (fade seconds, seconds of silence before D's attack).
+    # How the second press cuts A off: (fade seconds, seconds of silence, seconds of D's attack not
+    # heard).
     CUTS = [
-        ("a 5 ms fade and 10 ms of silence", 0.005, 0.01),
-        ("an abrupt cut and 150 ms of silence, as when paplay is ended", 0.0, 0.15),
-        ("a fade straight into the attack", 0.005, 0.0),
+        ("a 5 ms fade and 10 ms of silence", 0.005, 0.01, 0),
+        ("an abrupt cut and 150 ms of silence, as when paplay is ended", 0.0, 0.15, 0),
+        ("paplay ended on a busy machine: D comes in 30 ms into its attack", 0.0, 0.05, 0.03),
+        ("a fade straight into the attack", 0.005, 0.0, 0),
     ]
 
-    def played(self, cut_fade, pause):
-        return recording([("silence", 0.53), ("A", 1.0, cut_fade), ("silence", pause), ("D", 1.46 - pause, 0)])
+    def played(self, cut_fade, pause, skip):
+        return recording([("silence", 0.53), ("A", 1.0, cut_fade), ("silence", pause),
+                          ("D", 1.46 - pause, 0, skip)])
 
     def test_cuts_and_attacks_are_not_gaps(self):
-        for label, fade, pause in self.CUTS:
+        for label, *cut in self.CUTS:
             with self.subTest(label):
-                found = gaps.count(self.played(fade, pause), self.PRESSES, self.END)
+                found = gaps.count(self.played(*cut), self.PRESSES, self.END)
                 self.assertEqual(found.gaps, [])
                 self.assertEqual(found.silent_presses, [])
                 self.assertAlmostEqual(found.tone_seconds, self.END - self.PRESSES[0], places=2)
@@ -72,10 +76,10 @@ class GapCountTest(unittest.TestCase):
             ("just after the next tone's attack", [(1.75, 5.3)]),
             ("in the last tone", [(2.5, 20.0)]),
         ]
-        for cut, fade, pause in self.CUTS:
+        for cut_label, *cut in self.CUTS:
             for label, dropouts in cases:
-                with self.subTest(cut=cut, dropout=label):
-                    cap = self.played(fade, pause)
+                with self.subTest(cut=cut_label, dropout=label):
+                    cap = self.played(*cut)
                     for at, ms in dropouts:
                         cap = with_samples(cap, at, [0] * round(ms * RATE / 1000))
                     found = gaps.count(cap, self.PRESSES, self.END)
@@ -89,12 +93,12 @@ class GapCountTest(unittest.TestCase):
         cases = [
             ("1.2 s after the last press", 2.7, self.CUTS),
             # Soon after a press, it is told from the press's own cut by that cut's silence.
-            ("0.4 s after the last press", 1.9, self.CUTS[:2]),
+            ("0.4 s after the last press", 1.9, self.CUTS[:3]),
         ]
         for label, at, cuts in cases:
-            for cut, fade, pause in cuts:
-                with self.subTest(label, cut=cut):
-                    found = gaps.count(with_samples(self.played(fade, pause), at, restart), self.PRESSES, self.END)
+            for cut_label, *cut in cuts:
+                with self.subTest(label, cut=cut_label):
+                    found = gaps.count(with_samples(self.played(*cut), at, restart), self.PRESSES, self.END)
                     self.assertEqual([g[0] for g in found.gaps], [at], found.describe())
 
     def test_zeros_shorter_than_a_millisecond_are_not_gaps(self):
@@ -105,7 +109,7 @@ class GapCountTest(unittest.TestCase):
         ]
         for label, values in cases:
             with self.subTest(label):
-                found = gaps.count(with_samples(self.played(0.005, 0.01), 1.0, values), self.PRESSES, self.END)
+                found = gaps.count(with_samples(self.played(0.005, 0.01, 0), 1.0, values), self.PRESSES, self.END)
                 self.assertEqual(found.gaps, [])
 
     def test_a_press_that_plays_nothing_is_reported(self):

@@ -64,7 +64,7 @@ class GapsTest(session.TunerTestCase):
             % (server, state, len(plan), SECONDS, seed, seed))
         cap, tuner = self.run_tuner(plan)
         log("  tuner:  " + tuner.describe())
-        where = " (recording kept in %s)" % self.keep_capture(cap, "gaps-%s-%s-tuner" % (server, state))
+        where = " (recording kept in %s)" % self.keep_capture(cap, "gaps-%s-%s-tuner" % (server, state.replace(" ", "-")))
         self.assertGreater(cap.peak_dbfs(), -20, "the tuner played nothing" + where)
         self.assertEqual(tuner.silent_presses, [], "presses (s) after which the tone did not sound" + where)
         if not tuner.gaps:
@@ -73,7 +73,7 @@ class GapsTest(session.TunerTestCase):
         # runs the same presses with paplay.
         cap, control = self.run_paplay(plan)
         log("  paplay: " + control.describe())
-        where += " (paplay's in %s)" % self.keep_capture(cap, "gaps-%s-%s-paplay" % (server, state))
+        where += " (paplay's in %s)" % self.keep_capture(cap, "gaps-%s-%s-paplay" % (server, state.replace(" ", "-")))
         self.assertEqual(control.silent_presses, [], "paplay did not sound after presses at (s)")
         self.assertGreater(control.tone_seconds, 0.9 * tuner.tone_seconds)
         self.assertLessEqual(

@@ -2,9 +2,9 @@
 zeros of 1 ms or more that is not the intended silence between a cut and the next tone's attack.
 
 A press cuts the old tone off and starts the new one from its first sample. The tone files begin
-with a soft attack (about 2 ms of zeros and single steps, then a slow climb), so the intended
-silence at a press is one run of zeros that comes after the press and ends in a soft attack. A
-dropout comes back at full level in the middle of the waveform, wherever it falls.
+with a soft attack (about 2 ms of zeros and single steps, then a climb over tens of milliseconds),
+so the intended silence at a press is one run of zeros that comes after the press and ends in a
+quiet sound. A dropout comes back at the level it left, in the middle of the waveform.
 """
 
 import os
@@ -20,8 +20,12 @@ GAP_SAMPLES = 48  # 1 ms at 48 kHz
 MARK_ORDER = ("D", "A", "E", "G")
 # How long after a press its tone must have begun at the server.
 REACTION = 1.0
-# An attack is soft when the first 2 ms after the silence stay below 5 % of the loudest sample.
+# The sound after a silence starts quietly when its first 2 ms stay below half the peak of the
+# 10 ms before the silence, or below 5 % of the loudest sample (after silence at the start). A
+# loaded server may start a stream some way into its attack, so the bound is not tighter.
 ATTACK_PROBE = 0.002
+BEFORE_PROBE = 0.010
+QUIETER = 0.5
 SOFT_FRACTION = 0.05
 
 
@@ -95,7 +99,7 @@ def count(capture, marks, end_s):
     samples, rate = capture.samples, capture.rate
     peak = max((abs(v) for v in samples), default=0)
     soft = max(1, int(peak * SOFT_FRACTION))
-    probe = int(ATTACK_PROBE * rate)
+    probe, lead = int(ATTACK_PROBE * rate), int(BEFORE_PROBE * rate)
     first, end = int(marks[0] * rate), min(len(samples), int(end_s * rate))
     # The silence before the first press counts from that press.
     runs = [(max(a, first), a + n - max(a, first)) for a, n in zero_runs(samples) if a + n > first and a < end]
@@ -104,9 +108,10 @@ def count(capture, marks, end_s):
     gaps = []
     for a, n in runs:
         k = max((i for i, p in enumerate(press_at) if p <= a), default=None)
-        after = samples[a + n:a + n + probe]
+        after = max((abs(v) for v in samples[a + n:a + n + probe]), default=0)
+        before = max((abs(v) for v in samples[max(0, a - lead):a]), default=0)
         if (k is not None and k not in answered and a - press_at[k] <= REACTION * rate
-                and max((abs(v) for v in after), default=0) < soft):
+                and (after < soft or after < QUIETER * before)):
             answered.add(k)
             continue
         gaps.append((round(a / rate, 3), round(n * 1000.0 / rate, 1)))
