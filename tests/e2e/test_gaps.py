@@ -64,7 +64,8 @@ class GapsTest(session.TunerTestCase):
             % (server, state, len(plan), SECONDS, seed, seed))
         cap, tuner = self.run_tuner(plan)
         log("  tuner:  " + tuner.describe())
-        where = " (recording kept in %s)" % self.keep_capture(cap, "gaps-%s-%s-tuner" % (server, state.replace(" ", "-")))
+        name = "gaps-%s-%s-" % (server, state.replace(" ", "-"))
+        where = " (recording kept in %s)" % self.keep_capture(cap, name + "tuner")
         self.assertGreater(cap.peak_dbfs(), -20, "the tuner played nothing" + where)
         self.assertEqual(tuner.silent_presses, [], "presses (s) after which the tone did not sound" + where)
         if not tuner.gaps:
@@ -73,7 +74,7 @@ class GapsTest(session.TunerTestCase):
         # runs the same presses with paplay.
         cap, control = self.run_paplay(plan)
         log("  paplay: " + control.describe())
-        where += " (paplay's in %s)" % self.keep_capture(cap, "gaps-%s-%s-paplay" % (server, state.replace(" ", "-")))
+        where += " (paplay's in %s)" % self.keep_capture(cap, name + "paplay")
         self.assertEqual(control.silent_presses, [], "paplay did not sound after presses at (s)")
         self.assertGreater(control.tone_seconds, 0.9 * tuner.tone_seconds)
         self.assertLessEqual(
