@@ -3,16 +3,17 @@ and exits 1 when a goal is missed. Started by bench/run.sh after the build."""
 
 import argparse
 import os
+import random
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from benchkit import capture, scenarios, servers, xclient  # noqa: E402
+from benchkit import capture, scenarios, server_runs, servers, xclient  # noqa: E402
 from benchkit.gbench_rows import media_rows, png_rows  # noqa: E402
 from benchkit.report import markdown, text_table  # noqa: E402
-from benchkit.sound_rows import press_rows, sound_summary  # noqa: E402
-from benchkit.units import mib, ms  # noqa: E402
+from benchkit.sound_rows import server_rows  # noqa: E402
+from benchkit.units import mib  # noqa: E402
 from benchkit.window_rows import startup_rows, window_rows  # noqa: E402
 
 
@@ -29,17 +30,22 @@ def parse_args():
     parser.add_argument("--warm", type=int, default=3, help="warm presses per session")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--png-repetitions", type=int, default=15)
-    parser.add_argument("--out", help="the Markdown file to write (default: docs/performance.md; with --only, none)")
+    parser.add_argument("--gap-seconds", type=float, default=180.0,
+                        help="seconds of presses per gap run (each server, each machine state, tuner and paplay)")
+    parser.add_argument("--gap-seed", type=int, help="seed of the gap runs' presses (default: random)")
+    parser.add_argument("--sound-servers-only", action="store_true",
+                        help="only the rows measured on each sound server; writes only to --out")
+    parser.add_argument("--out", help="the Markdown file to write (default: docs/performance.md; with --only "
+                                      "or --sound-servers-only, none)")
     parser.add_argument("--only", choices=["startup"],
                         help="measure only this part (startup: start-up to window shown, about a minute)")
     return parser.parse_args()
 
 
 def measure_windows(args):
-    """Start-ups, then sessions of paplay, the reference and the tuner in turn, on private servers."""
+    """Start-ups, then sessions of the reference and the tuner in turn, on private servers."""
     tuner = [os.path.join(args.bin, "violin-tuner")]
     reference = [os.path.join(args.bin, "minimal-window")]
-    wav = os.path.join(args.bin, "a1.wav")
     xvfb = servers.Xvfb().start()
     pulse = servers.PulseAudio().start()
     x = rec = None
@@ -49,15 +55,12 @@ def measure_windows(args):
         log("Start-up: %d runs of each program, alternating" % args.startups)
         startup = scenarios.startup_runs(x, {"tuner": tuner, "reference": reference}, env, args.startups, log)
 
-        paplay, sessions, ref_sessions = [], [], []
+        sessions, ref_sessions = [], []
         if args.only == "startup":
-            return startup, sessions, ref_sessions, paplay
+            return startup, sessions, ref_sessions
         rec = capture.Capture(env).start()
         for i in range(args.sessions):
             log("Session %d/%d" % (i + 1, args.sessions))
-            for _ in range(args.warm):
-                paplay.append(scenarios.paplay_delay(rec, env, wav))
-            log("  paplay: sound after %s" % ", ".join(ms(d) for d in paplay[-args.warm:]))
             ref_sessions.append(scenarios.reference_session(x, reference, env, args.idle_seconds))
             log("  reference: %d ticks idle" % ref_sessions[-1]["idle_ticks"])
             sessions.append(scenarios.tuner_session(x, tuner, env, rec, args.idle_seconds, args.warm, log))
@@ -70,26 +73,35 @@ def measure_windows(args):
             x.close()
         pulse.stop()
         xvfb.stop()
-    return startup, sessions, ref_sessions, paplay
+    return startup, sessions, ref_sessions
 
 
 def main():
     args = parse_args()
-    out = args.out or os.path.join(args.repo, "docs", "performance.md")
+    partial = args.sound_servers_only or args.only
+    out = args.out or (None if partial else os.path.join(args.repo, "docs", "performance.md"))
     started = time.monotonic()
     load = "%.2f, %.2f, %.2f" % os.getloadavg()
+    seed = args.gap_seed or random.SystemRandom().randrange(1, 10 ** 6)
 
-    startup, sessions, ref_sessions, paplay = measure_windows(args)
     rows, notes, in_process = [], [], []
+    in_process_ms = None
     if args.only == "startup":
+        startup, _, _ = measure_windows(args)
         startup_rows(startup, rows, notes)
-        return report(args, rows, notes, args.out, load, started)
-    window_rows(startup, sessions, ref_sessions, args.idle_seconds, rows, notes)
-    in_process_ms = media_rows(os.path.join(args.bin, "media-bench"), in_process)
-    press_rows(sound_summary(sessions, paplay), in_process_ms, rows)
+        return report(args, rows, notes, out, load, started)
+    if not args.sound_servers_only:
+        startup, sessions, ref_sessions = measure_windows(args)
+        window_rows(startup, sessions, ref_sessions, args.idle_seconds, rows, notes)
+        in_process_ms = media_rows(os.path.join(args.bin, "media-bench"), in_process)
+    for name in server_runs.SERVER_NAMES:
+        found = server_runs.measure_server(name, args.bin, args.sessions, args.warm, args.gap_seconds, seed, log)
+        server_rows(found, in_process_ms, rows)
     rows += in_process
-    png_rows(os.path.join(args.bin, "png-bench"), os.path.join(args.repo, "resources", "background.png"),
-             args.png_repetitions, rows)
+    if not args.sound_servers_only:
+        png_rows(os.path.join(args.bin, "png-bench"), os.path.join(args.repo, "resources", "background.png"),
+                 args.png_repetitions, rows)
+
     return report(args, rows, notes, out, load, started)
 
 
@@ -99,7 +111,8 @@ def report(args, rows, notes, out, load, started):
                 for r in rows if r.result not in ("pass", "info")]
     settings = {"load": load, "start-ups": args.startups, "sessions": args.sessions,
                 "warm presses per session": args.warm, "idle seconds": "%g" % args.idle_seconds,
-                "PNG repetitions": args.png_repetitions, "total time": "%.0f s" % (time.monotonic() - started)}
+                "PNG repetitions": args.png_repetitions, "seconds of presses per gap run": "%g" % args.gap_seconds,
+                "total time": "%.0f s" % (time.monotonic() - started)}
     if args.only:
         settings = {"load": load, "only": args.only, "start-ups": args.startups,
                     "total time": settings["total time"]}

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing the tuner need on Debian, and nothing that is
-# already there. Usage: scripts/setup.sh [run|test]
+# already there. Usage: scripts/setup.sh [run|test|bench]
 set -euo pipefail
 
 purpose=${1:-run}
 packages=(cmake g++ make pkg-config libsdl2-dev libpulse-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core)
 # Without a display the run command shows the window on a virtual X server instead.
 packages+=(xvfb xdotool x11-utils x11-apps imagemagick)
+# The tests and the benchmarks play through each desktop sound server, started privately:
+# PulseAudio, and PipeWire with WirePlumber and its PulseAudio server on a D-Bus bus of its own.
+sound_servers=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 if [ "$purpose" = test ]; then
-  packages+=(libgtest-dev libgmock-dev python3 libxfixes3 pulseaudio pulseaudio-utils valgrind strace)
+  packages+=(libgtest-dev libgmock-dev python3 libxfixes3 valgrind strace "${sound_servers[@]}")
   # Building, checking and installing the Debian package; its build dependencies come from
   # debian/control below.
   packages+=(git dpkg-dev debhelper lintian appstream desktop-file-utils)
+elif [ "$purpose" = bench ]; then
+  packages+=(libbenchmark-dev libpng-dev python3 libx11-6 libxtst6 libxdamage1 "${sound_servers[@]}")
 fi
 
 missing=()

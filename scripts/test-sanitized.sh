@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer
 # (VT_SANITIZE) and runs the test suite against that build.
-#   bash scripts/test-sanitized.sh              every test but e2e_playback (see below)
+#   bash scripts/test-sanitized.sh              every test but e2e_playback_* and e2e_gaps_* (see below)
 #   bash scripts/test-sanitized.sh -LE e2e      unit tests only (any arguments go to ctest)
-# e2e_playback measures pitch to 0.5 Hz and looks for dropouts of a few milliseconds; the
-# sanitizers' slowdown makes the capture drop out, so its bounds do not hold there. Its sound
-# path is covered for memory errors by e2e_soak, e2e_sound_server and e2e_broken_files.
+# e2e_playback_* measure pitch to 0.5 Hz and look for dropouts of a few milliseconds, and
+# e2e_gaps_* count dropouts over minutes of tone; the sanitizers' slowdown makes the capture
+# drop out, so their bounds do not hold there. Their sound path is covered for memory errors by
+# e2e_soak, e2e_sound_server_* and e2e_broken_files.
 # Leaks inside system libraries are listed, with the reason for each, in tests/sanitizers/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +28,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 cd "$build"
 if [ $# -eq 0 ]; then
-  set -- -E '^e2e_playback$'
+  set -- -E '^e2e_(playback|gaps)_'
 fi
 status=0
 ctest --output-on-failure -j2 --timeout 1800 "$@" || status=$?

@@ -114,6 +114,23 @@ class Capture:
             scanned = now
         return None
 
+    def cut_delay(self, t_event, timeout=1.0, before=0.1, window=48, drop_db=40.0):
+        """Seconds from monotonic time t_event until the sound playing then is drop_db below its
+        level: the start of the first `window` samples whose peak is that far below the peak of
+        the `before` seconds up to t_event. None when it did not fall so far within timeout."""
+        self.wait_until(t_event + timeout)
+        at = self.index_at(t_event)
+        lead = int(before * RATE)
+        with self.lock:
+            view = self.samples[max(0, at - lead):at + int(timeout * RATE)]
+        lead = min(lead, len(view))
+        level = max((abs(v) for v in view[:lead]), default=0)
+        limit = level * 10 ** (-drop_db / 20)
+        for k in range(lead, len(view) - window, window // 4):
+            if max(abs(v) for v in view[k:k + window]) < limit:
+                return self.time_of(at - lead + k, t_event) - t_event
+        return None
+
     def silent_since(self, seconds):
         """Whether the last `seconds` of the recording are silent."""
         end = self.count()

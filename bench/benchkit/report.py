@@ -49,7 +49,7 @@ def machine():
 def markdown(rows, notes, findings, settings):
     md = ["# Performance", "",
           "Measured by `bash bench/run.sh`, which builds a Release tree in `build-bench/`, starts its own "
-          "Xvfb and PulseAudio, runs everything below and rewrites this file. It exits 1 when a goal is missed. "
+          "Xvfb, PulseAudio and PipeWire, runs everything below and rewrites this file. It exits 1 when a goal is missed. "
           "Timings on a shared machine are noisy, so each figure is a median and, where there is a reference, "
           "the reference was measured in the same run, interleaved with the tuner.", "",
           "- Date: " + datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),

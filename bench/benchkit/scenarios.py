@@ -106,6 +106,37 @@ def tuner_session(x, argv, env, capture, idle_seconds, warm_presses, log):
         p.kill()
 
 
+def press_session(x, argv, env, capture, warm_presses, log):
+    """The press-to-sound figures alone: a first press, cuts of a sounding tone by another mark,
+    then warm presses with the output open after the tone has ended."""
+    result = {"warm_s": [], "cut_s": []}
+    p = Program(x, argv, env).start()
+    try:
+        time.sleep(1.0)
+        _wait_for_silence(capture)
+        capture.trim()
+        t = p.click(*MARKS["A"])
+        result["cold_s"] = capture.onset_delay(t)
+        for name in ("D", "E", "G"):
+            _sleep_until(t + 1.5)
+            t = p.click(*MARKS[name])
+            result["cut_s"].append(capture.cut_delay(t))
+        for _ in range(warm_presses):
+            _sleep_until(t + TONE_SECONDS)
+            _wait_for_silence(capture)
+            capture.trim()
+            t = p.click(*MARKS["A"])
+            result["warm_s"].append(capture.onset_delay(t))
+        log("  tuner: first press %s, cuts %s, warm presses %s" % (
+            ms(result["cold_s"]), ", ".join(ms(c) for c in result["cut_s"]),
+            ", ".join(ms(w) for w in result["warm_s"])))
+        p.close()
+        _wait_for_silence(capture)
+        return result
+    finally:
+        p.kill()
+
+
 def paplay_delay(capture, env, wav):
     """Seconds from starting paplay on the tone to its first sound at the server."""
     _wait_for_silence(capture)

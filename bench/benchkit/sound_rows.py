@@ -1,42 +1,59 @@
-"""Rows for the delay from a press to sound at the sound server."""
+"""Rows for each sound server: press to sound, the cut, and gaps in a tone, beside paplay."""
 
-from .report import Row
+from .report import Row, verdict
 from .units import median, ms
 
+# The cut must bring the old tone 40 dB down within 10 ms of the press reaching the program.
+CUT_ALLOWANCE = 0.010
 
-def sound_summary(sessions, paplay):
-    warm = median([d for s in sessions for d in s["warm_s"]])
-    cold = median([s["cold_s"] for s in sessions])
-    ref = median(paplay)
-    return {"warm": warm, "cold": cold, "paplay": ref,
-            "warm_count": sum(len(s["warm_s"]) for s in sessions), "cold_count": len(sessions),
-            "paplay_count": len(paplay)}
+PRESS_HOW = ("synthetic press (XTest) on a mark while parec records capture.monitor (s16le, 48 kHz, mono, "
+             "5 ms latency); the delay runs from just before the press is sent to the first recorded sample at or "
+             "above -60 dBFS, the sample's time taken from when parec's chunks arrived; the reference is "
+             "`paplay a1.wav` (the same file) started at a known moment and timed by the same rule, %d times, "
+             "interleaved with the tuner's sessions, on the same server")
 
 
-def press_rows(sound, in_process_ms, rows):
-    warm, cold, ref = sound["warm"], sound["cold"], sound["paplay"]
-    if warm is None or cold is None or ref is None:
-        rows.append(Row("Press to sound at the server", ms(warm), ms(ref) + " (paplay)", "no sound recorded",
-                        "sound", "FAIL",
-                        "a press or paplay produced no sound at the server within 3 s"))
-        return
-    how = ("synthetic press (XTest) on the A mark at client (232, 288) while parec records capture.monitor "
-           "(s16le, 48 kHz, mono, 5 ms latency); the delay runs from just before the press is sent to the first "
-           "recorded sample at or above -60 dBFS, the sample's time taken from when parec's chunks arrived; the "
-           "reference is `paplay a1.wav` (the same file) started at a known moment and timed by the same rule, "
-           "%d times, interleaved with the tuner's sessions" % sound["paplay_count"])
-    excess = (warm - ref) * 1e3
-    # Side by side with the sound server's own latency, for information: the goal for the
-    # program's part is the in-process row (handler entry to first samples in the device).
+def _gap_cell(count):
+    return "%.2f /min (%d in %.0f s)" % (count.per_minute, len(count.gaps), count.tone_seconds)
+
+
+def server_rows(found, in_process_ms, rows):
+    name = found["name"]
+    runs = found["sessions"]
+    ref = median(found["paplay_s"])
+    how = PRESS_HOW % len(found["paplay_s"])
     split = "" if in_process_ms is None else "; program part %.1f ms" % in_process_ms
-    rows.append(Row("Press to sound at the server, warm press", ms(warm), ms(ref) + " (paplay)",
-                    "%+.1f ms%s" % (excess, split), "none", "info",
-                    how + "; a warm press comes about 1 s after the previous tone has ended, while the output is "
-                    "still open; median of %d presses. The program's part is the in-process figure below "
-                    "(handler entry to first samples, dummy driver), the server's part the rest"
-                    % sound["warm_count"]))
-    rows.append(Row("Press to sound at the server, first press", ms(cold), ms(ref) + " (paplay)",
-                    "%+.1f ms" % ((cold - ref) * 1e3), "none", "info",
-                    how + "; the first press after start-up opens the audio output and decodes the tone; "
-                    "median of %d presses" % sound["cold_count"]))
-
+    for label, values, detail in (
+            ("output open", [d for r in runs for d in r["warm_s"]],
+             "a press about 1 s after the previous tone has ended, while the output is still open"),
+            ("first press", [r["cold_s"] for r in runs],
+             "the first press after start-up, which opens the audio output and decodes the tone")):
+        mine = median(values)
+        ok = mine is not None and ref is not None and mine <= ref
+        rows.append(Row("Press to sound at the server, %s, %s" % (name, label), ms(mine), ms(ref) + " (paplay)",
+                        "n/a" if mine is None or ref is None else
+                        "%+.1f ms%s" % ((mine - ref) * 1e3, split if label == "output open" else ""),
+                        "<= paplay", verdict(ok), how + "; " + detail + "; median of %d presses" % len(values)))
+    cut = median([c for r in runs for c in r["cut_s"]])
+    ok = cut is not None and ref is not None and cut <= ref + CUT_ALLOWANCE
+    rows.append(Row("Cut: press to old tone 40 dB down at the server, %s" % name, ms(cut),
+                    ms(ref) + " (paplay to sound)",
+                    "n/a" if cut is None or ref is None else "%+.1f ms" % ((cut - ref) * 1e3),
+                    "<= paplay + 10 ms", verdict(ok),
+                    "a press on another mark 1.5 s into a tone (A to D, D to E, E to G); from just before the press "
+                    "is sent to the start of the first 1 ms of the recording whose peak is 40 dB below the peak of "
+                    "the 100 ms before the press; the server's own share is taken as paplay's start to sound on "
+                    "the same server, so the allowance for the program is 10 ms beyond it; median of %d cuts"
+                    % sum(len(r["cut_s"]) for r in runs)))
+    for state, (mine, control) in found["gaps"].items():
+        ok = not mine.silent_presses and (not mine.gaps or mine.per_minute <= control.per_minute)
+        rows.append(Row("Gaps in a tone, %s, %s" % (name, state), _gap_cell(mine), _gap_cell(control) + " (paplay)",
+                        "%+.2f /min" % (mine.per_minute - control.per_minute),
+                        "0, or <= paplay's", verdict(ok),
+                        "runs of exact zeros of 1 ms or more in the recorded sink while a tone sounds (the silence "
+                        "between a cut and the next tone's soft attack excepted), over %.0f s of presses on G, D, A "
+                        "and E at random moments 0.3 to 2 s apart (seed %d, the next state seed + 1); paplay of the "
+                        "same files is the control: the same presses, each ending the previous paplay and starting "
+                        "one; %s" % (found["gap_seconds"], found["seed"],
+                                     "two processes spinning, one per core" if state != "idle" else "no other load")
+                        + ("; presses with no tone: %s" % mine.silent_presses if mine.silent_presses else "")))

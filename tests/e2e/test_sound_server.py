@@ -6,7 +6,6 @@ play again on the next press once a server is back at the address it was given.
 
 import os
 import shutil
-import signal
 import tempfile
 import time
 import unittest
@@ -20,9 +19,10 @@ REACTION = 1.0
 
 
 def setUpModule():
-    # The module runs its own PulseAudio servers, started and killed by the tests.
-    if servers.missing_tools("pulseaudio", "parec", "pactl"):
-        raise unittest.SkipTest("not installed: pulseaudio tools")
+    # The module runs its own sound servers (VT_SOUND_SERVER), started and killed by the tests.
+    missing = servers.missing_tools(*servers.sound_server_tools())
+    if missing:
+        raise unittest.SkipTest("not installed: " + ", ".join(missing))
     session.start_module(with_sound=False)
 
 
@@ -49,7 +49,7 @@ class SoundServerAddress:
                 "PULSE_RUNTIME_PATH": runtime, "XDG_RUNTIME_DIR": runtime}
 
     def start(self):
-        self.server = servers.PulseAudio().start()
+        self.server = servers.sound_server_class()().start()
         socket = self.server.server[len("unix:"):]
         tmp = self.path + ".new"
         os.symlink(socket, tmp)
@@ -58,10 +58,7 @@ class SoundServerAddress:
 
     def kill(self):
         """Ends the server the hard way, as a crash or an out-of-memory kill would."""
-        proc = self.server.proc
-        proc.send_signal(signal.SIGKILL)
-        proc.wait(10)
-        self.server.stop()
+        self.server.kill()
         self.server = None
 
     def close(self):

@@ -58,11 +58,38 @@ class Xvfb:
         stop_process(self.proc)
 
 
+def _wait_for_capture_sink(server, procs, timeout):
+    """Waits until the server answers and lists the sink "capture", then makes it the default."""
+    env = dict(os.environ, **server.env())
+    deadline = time.monotonic() + timeout
+    while True:
+        for proc in procs:
+            if proc.poll() is not None:
+                raise RuntimeError("%s exited: %s" % (proc.args[0], server.log()))
+        probe = subprocess.run(["pactl", "list", "short", "sinks"], env=env, capture_output=True, text=True)
+        if probe.returncode == 0 and "capture" in probe.stdout.split():
+            break
+        if time.monotonic() > deadline:
+            raise RuntimeError("the sound server did not answer: " + server.log())
+        time.sleep(0.1)
+    subprocess.run(["pactl", "set-default-sink", "capture"], env=env, check=True, stdout=subprocess.DEVNULL)
+
+
+def _tail(path, size=3000):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()[-size:]
+    except OSError:
+        return ""
+
+
 class PulseAudio:
     """A PulseAudio daemon of our own whose only sink is a 48 kHz mono null sink named "capture".
 
     Whatever is played to it can be recorded from "capture.monitor".
     """
+
+    name = "pulse"
 
     def __init__(self):
         self.dir = None
@@ -95,28 +122,161 @@ class PulseAudio:
                  "--load=module-null-sink sink_name=capture rate=48000 channels=1",
                  "--load=module-always-sink"],
                 env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL)
-        deadline = time.monotonic() + timeout
-        while True:
-            if self.proc.poll() is not None:
-                raise RuntimeError("pulseaudio exited: " + self.log())
-            probe = subprocess.run(["pactl", "list", "short", "sinks"], env=dict(os.environ, **self.env()),
-                                   capture_output=True, text=True)
-            if probe.returncode == 0 and "capture" in probe.stdout:
-                break
-            if time.monotonic() > deadline:
-                raise RuntimeError("pulseaudio did not answer: " + self.log())
-            time.sleep(0.1)
-        subprocess.run(["pactl", "set-default-sink", "capture"], env=dict(os.environ, **self.env()), check=True)
+        try:
+            _wait_for_capture_sink(self, [self.proc], timeout)
+        except BaseException:
+            self.stop()
+            raise
         return self
 
     def log(self):
-        try:
-            with open(self.log_path, errors="replace") as f:
-                return f.read()[-3000:]
-        except OSError:
-            return ""
+        return _tail(self.log_path)
+
+    def kill(self):
+        """Ends the server the hard way, as a crash or an out-of-memory kill would."""
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait(10)
+        self.stop()
 
     def stop(self):
         stop_process(self.proc)
         if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)
+
+
+# WirePlumber on a test machine: no real devices join the private graph, only the null sink.
+_WIREPLUMBER_MAIN = """alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+"""
+_WIREPLUMBER_BLUETOOTH = "bluez_monitor.enabled = false\n"
+
+
+class PipeWire:
+    """PipeWire with WirePlumber and its PulseAudio server, private to the test, on a D-Bus session
+    bus of its own; the only sink is a 48 kHz mono null sink "capture" loaded through pactl, as a
+    user would, and recordable from "capture.monitor" like PulseAudio's.
+
+    PipeWire's stock configuration runs as root with no display and no sound card. The null sink
+    drives the graph itself, from a timer on the monotonic clock, so it plays in real time.
+    """
+
+    name = "pipewire"
+
+    def __init__(self):
+        self.dir = None
+        self.procs = []  # dbus-daemon, pipewire, wireplumber, pipewire-pulse, in order of start
+        self.server = None
+        self.log_path = None
+
+    @property
+    def proc(self):
+        """The PipeWire daemon itself, which holds the graph."""
+        return self.procs[1] if len(self.procs) > 1 else None
+
+    def env(self):
+        runtime = os.path.join(self.dir, "runtime")
+        return {"PULSE_SERVER": self.server, "PULSE_RUNTIME_PATH": os.path.join(runtime, "pulse"),
+                "XDG_RUNTIME_DIR": runtime, "PIPEWIRE_RUNTIME_DIR": runtime}
+
+    def _daemon_env(self):
+        runtime = os.path.join(self.dir, "runtime")
+        home = os.path.join(self.dir, "home")
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, PIPEWIRE_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_STATE_HOME=os.path.join(home, ".state"),
+                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.dir, "bus"))
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE"):
+            env.pop(name, None)
+        return env
+
+    def _write_config(self):
+        config = os.path.join(self.dir, "home", ".config", "wireplumber")
+        for sub, text in (("main.lua.d", _WIREPLUMBER_MAIN), ("bluetooth.lua.d", _WIREPLUMBER_BLUETOOTH)):
+            os.makedirs(os.path.join(config, sub))
+            with open(os.path.join(config, sub, "51-private-test-graph.lua"), "w") as f:
+                f.write(text)
+
+    def _spawn(self, argv, env):
+        with open(self.log_path, "ab") as log:
+            self.procs.append(subprocess.Popen(argv, env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL))
+
+    def _wait_for_path(self, path, timeout):
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(path):
+            dead = [p for p in self.procs if p.poll() is not None]
+            if dead or time.monotonic() > deadline:
+                raise RuntimeError("%s did not appear: %s" % (path, self.log()))
+            time.sleep(0.02)
+
+    def start(self, timeout=20):
+        self.dir = tempfile.mkdtemp(prefix="vt-pipewire-")
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.makedirs(os.path.join(self.dir, "home"))
+        self._write_config()
+        self.log_path = os.path.join(self.dir, "pipewire.log")
+        self.server = "unix:" + os.path.join(runtime, "pulse", "native")
+        env = self._daemon_env()
+        try:
+            self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog",
+                         "--address=" + env["DBUS_SESSION_BUS_ADDRESS"]], env)
+            self._wait_for_path(os.path.join(self.dir, "bus"), timeout)
+            self._spawn(["pipewire"], env)
+            self._wait_for_path(os.path.join(runtime, "pipewire-0"), timeout)
+            self._spawn(["wireplumber"], env)
+            self._spawn(["pipewire-pulse"], env)
+            self._load_sink(timeout)
+            _wait_for_capture_sink(self, self.procs, timeout)
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def _load_sink(self, timeout):
+        env = dict(os.environ, **self.env())
+        deadline = time.monotonic() + timeout
+        while True:
+            load = subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=capture", "rate=48000",
+                                   "channels=1", "channel_map=mono"], env=env, capture_output=True, text=True)
+            if load.returncode == 0:
+                return
+            if time.monotonic() > deadline or any(p.poll() is not None for p in self.procs):
+                raise RuntimeError("pactl load-module module-null-sink failed: %s%s" % (load.stderr, self.log()))
+            time.sleep(0.1)
+
+    def log(self):
+        return _tail(self.log_path)
+
+    def kill(self):
+        """Ends the PipeWire daemon the hard way, as a crash or an out-of-memory kill would; its
+        PulseAudio server and session manager lose it and end too, or are ended here."""
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait(10)
+        self.stop()
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            stop_process(proc)
+        self.procs = []
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+SOUND_SERVERS = {"pulse": PulseAudio, "pipewire": PipeWire}
+
+
+def sound_server_class(name=None):
+    """The sound server the tests run on: VT_SOUND_SERVER (pulse or pipewire), PulseAudio by default."""
+    name = name or os.environ.get("VT_SOUND_SERVER") or "pulse"
+    try:
+        return SOUND_SERVERS[name]
+    except KeyError:
+        raise ValueError("VT_SOUND_SERVER must be one of %s, not %r" % (", ".join(SOUND_SERVERS), name)) from None
+
+
+def sound_server_tools(name=None):
+    """The programs a sound server needs, for a skip message when some are not installed."""
+    tools = ["parec", "pactl"]
+    tools += ["pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon"] if sound_server_class(name) is PipeWire \
+        else ["pulseaudio"]
+    return tools

@@ -1,4 +1,7 @@
-"""One test module's world: its own Xvfb, PulseAudio and X connection, and a TestCase base."""
+"""One test module's world: its own Xvfb, sound server and X connection, and a TestCase base.
+
+The sound server is PulseAudio, or PipeWire with its PulseAudio server when VT_SOUND_SERVER=pipewire.
+"""
 
 import os
 import time
@@ -21,7 +24,7 @@ class Session:
             self.xvfb = servers.Xvfb().start()
             self.x = Display(self.xvfb.display)
             if self.with_sound:
-                self.pulse = servers.PulseAudio().start()
+                self.pulse = servers.sound_server_class()().start()
         except BaseException:
             self.stop()
             raise
@@ -57,7 +60,7 @@ _session = None
 
 
 def skip_reason(with_sound=True):
-    needed = ["Xvfb"] + (["pulseaudio", "parec", "pactl"] if with_sound else [])
+    needed = ["Xvfb"] + (servers.sound_server_tools() if with_sound else [])
     missing = servers.missing_tools(*needed)
     # A tuner that is not built is a failure (see TunerTestCase.setUp), not a reason to skip.
     return "not installed: " + ", ".join(missing) if missing else None

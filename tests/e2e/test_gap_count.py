@@ -1,0 +1,133 @@
+"""The gap count on recordings put together from the tone files: a dropout counts wherever it
+falls in a tone; the silence between a cut and the next tone's attack does not."""
+
+import array
+import os
+import unittest
+
+from harness import audio, gaps, paths
+from harness.tuner import TONE_FILE
+
+RATE = audio.RATE
+
+
+def tone(mark):
+    path = os.path.join(paths.bin_dir(), TONE_FILE[mark])
+    if not os.path.exists(path):
+        raise unittest.SkipTest("the tone files are not built: " + path)
+    return audio.read_wav(path).samples
+
+
+def recording(parts):
+    """parts: ("silence", seconds) or (mark, seconds, fade seconds at the end[, seconds skipped at the start])."""
+    out = array.array("h")
+    for part in parts:
+        if part[0] == "silence":
+            out.extend([0] * int(part[1] * RATE))
+            continue
+        mark, seconds, fade = part[:3]
+        skip = int(part[3] * RATE) if len(part) > 3 else 0
+        piece = tone(mark)[skip:skip + int(seconds * RATE)]
+        n = int(fade * RATE)
+        for i in range(n):
+            piece[len(piece) - n + i] = int(piece[len(piece) - n + i] * (n - 1 - i) / n)
+        out.extend(piece)
+    return audio.Capture(out)
+
+
+def with_samples(capture, at_s, values):
+    samples = array.array("h", capture.samples)
+    a = int(at_s * RATE)
+    samples[a:a + len(values)] = array.array("h", values)
+    return audio.Capture(samples)
+
+
+class GapCountTest(unittest.TestCase):
+    # Presses at 0.5 s and 1.5 s; A sounds from 0.53 s to 1.53 s, then D to 3 s.
+    PRESSES = [0.5, 1.5]
+    END = 2.9
+    # How the second press cuts A off: (fade seconds, seconds of silence, seconds of D's attack not
+    # heard).
+    CUTS = [
+        ("a 5 ms fade and 10 ms of silence", 0.005, 0.01, 0),
+        ("an abrupt cut and 150 ms of silence, as when paplay is ended", 0.0, 0.15, 0),
+        ("paplay ended on a busy machine: D comes in 30 ms into its attack", 0.0, 0.05, 0.03),
+        ("a fade straight into the attack", 0.005, 0.0, 0),
+    ]
+
+    def played(self, cut_fade, pause, skip):
+        return recording([("silence", 0.53), ("A", 1.0, cut_fade), ("silence", pause),
+                          ("D", 1.46 - pause, 0, skip)])
+
+    def test_cuts_and_attacks_are_not_gaps(self):
+        for label, *cut in self.CUTS:
+            with self.subTest(label):
+                found = gaps.count(self.played(*cut), self.PRESSES, self.END)
+                self.assertEqual(found.gaps, [])
+                self.assertEqual(found.silent_presses, [])
+                self.assertAlmostEqual(found.tone_seconds, self.END - self.PRESSES[0], places=2)
+
+    def test_dropouts_count_wherever_they_fall(self):
+        cases = [
+            ("in the steady tone", [(1.0, 5.3)]),
+            ("exactly 1 ms", [(1.0, 1.0)]),
+            ("two close together", [(1.0, 5.3), (1.02, 10.7)]),
+            ("just before the next press", [(1.49, 5.3)]),
+            ("just after the next tone's attack", [(1.75, 5.3)]),
+            ("in the last tone", [(2.5, 20.0)]),
+        ]
+        for cut_label, *cut in self.CUTS:
+            for label, dropouts in cases:
+                with self.subTest(cut=cut_label, dropout=label):
+                    cap = self.played(*cut)
+                    for at, ms in dropouts:
+                        cap = with_samples(cap, at, [0] * round(ms * RATE / 1000))
+                    found = gaps.count(cap, self.PRESSES, self.END)
+                    self.assertEqual([g[0] for g in found.gaps], [at for at, _ in dropouts], found.describe())
+                    for (_, want), (_, got) in zip(dropouts, found.gaps):
+                        self.assertAlmostEqual(got, want, delta=0.05)
+
+    def test_a_tone_starting_again_without_a_press_is_a_gap(self):
+        # 20 ms of silence, then the tone from its beginning.
+        restart = [0] * int(0.02 * RATE) + list(tone("D")[:int(0.1 * RATE)])
+        cases = [
+            ("1.2 s after the last press", 2.7, self.CUTS),
+            # Soon after a press, it is told from the press's own cut by that cut's silence.
+            ("0.4 s after the last press", 1.9, self.CUTS[:3]),
+        ]
+        for label, at, cuts in cases:
+            for cut_label, *cut in cuts:
+                with self.subTest(label, cut=cut_label):
+                    found = gaps.count(with_samples(self.played(*cut), at, restart), self.PRESSES, self.END)
+                    self.assertEqual([g[0] for g in found.gaps], [at], found.describe())
+
+    def test_zeros_shorter_than_a_millisecond_are_not_gaps(self):
+        cases = [
+            ("47 zeros", [0] * 47),
+            # The zero bytes around them, in the samples' high and low halves, are no zero samples.
+            ("47 zeros between samples with a zero byte beside them", [5] + [0] * 47 + [512]),
+        ]
+        for label, values in cases:
+            with self.subTest(label):
+                found = gaps.count(with_samples(self.played(0.005, 0.01, 0), 1.0, values), self.PRESSES, self.END)
+                self.assertEqual(found.gaps, [])
+
+    def test_a_press_that_plays_nothing_is_reported(self):
+        # The second press stops A, but D never sounds.
+        cap = recording([("silence", 0.53), ("A", 1.0, 0.005), ("silence", 1.5)])
+        found = gaps.count(cap, self.PRESSES, self.END)
+        self.assertEqual(found.silent_presses, [1.5])
+
+    def test_schedule_is_random_but_repeatable(self):
+        plan = gaps.schedule(42, 60)
+        self.assertEqual(plan, gaps.schedule(42, 60))
+        self.assertNotEqual(plan, gaps.schedule(43, 60))
+        steps = [b[0] - a[0] for a, b in zip(plan, plan[1:])]
+        self.assertTrue(all(0.3 <= s <= 2.0 for s in steps), steps)
+        self.assertTrue(all(a[1] != b[1] for a, b in zip(plan, plan[1:])))
+        self.assertEqual({m for _, m in plan}, set(gaps.MARK_ORDER))
+        self.assertGreaterEqual(plan[-1][0] + 0.3, 60 - 2.0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,94 @@
+"""No gap inside a tone: presses at random moments while the sink is recorded, on an idle machine
+and with both cores busy, with `paplay` of the same files and the same presses as the control.
+
+A gap is a run of exact zeros of 1 ms or more while a tone sounds. Where the sound server drops
+out under paplay too, the tuner may have gaps, but no more often than paplay.
+
+VT_GAP_SECONDS sets the seconds of presses per run (60 by default: today's rate of dropouts,
+several a minute, shows within it almost surely; the full check for a new sound output is 180),
+VT_GAP_SEED the seed of the presses (printed either way, to run the same presses again).
+"""
+
+import os
+import time
+import unittest
+
+from harness import gaps, paths, session
+from harness.tuner import mark_centre
+
+SECONDS = float(os.environ.get("VT_GAP_SECONDS") or 60)
+
+
+def setUpModule():
+    session.start_module(with_sound=True)
+
+
+def tearDownModule():
+    session.stop_module()
+
+
+def log(message):
+    print(message, flush=True)
+
+
+class GapsTest(session.TunerTestCase):
+    def press_tuner(self, tuner):
+        x = self.session.x
+
+        def press(mark):
+            tuner.move_to(*mark_centre(mark))
+            x.click(1, 0.02)
+        return press
+
+    def run_tuner(self, plan):
+        tuner = self.show()
+        try:
+            return gaps.record_player(self.session.pulse, plan, self.press_tuner(tuner))
+        finally:
+            tuner.stop()
+            time.sleep(0.5)
+
+    def run_paplay(self, plan):
+        player = gaps.Paplay(dict(os.environ, **self.session.pulse.env()), paths.bin_dir())
+        try:
+            return gaps.record_player(self.session.pulse, plan, player.press)
+        finally:
+            player.close()
+            time.sleep(0.5)
+
+    def check(self, state):
+        seed = gaps.default_seed()
+        plan = gaps.schedule(seed, SECONDS)
+        server = self.session.pulse.name
+        log("\n%s, %s: %d presses over %.0f s, seed %d (VT_GAP_SEED=%d repeats them)"
+            % (server, state, len(plan), SECONDS, seed, seed))
+        cap, tuner = self.run_tuner(plan)
+        log("  tuner:  " + tuner.describe())
+        name = "gaps-%s-%s-" % (server, state.replace(" ", "-"))
+        where = " (recording kept in %s)" % self.keep_capture(cap, name + "tuner")
+        self.assertGreater(cap.peak_dbfs(), -20, "the tuner played nothing" + where)
+        self.assertEqual(tuner.silent_presses, [], "presses (s) after which the tone did not sound" + where)
+        if not tuner.gaps:
+            return
+        # Only a sound server that drops out by itself excuses the tuner's gaps: the control
+        # runs the same presses with paplay.
+        cap, control = self.run_paplay(plan)
+        log("  paplay: " + control.describe())
+        where += " (paplay's in %s)" % self.keep_capture(cap, name + "paplay")
+        self.assertEqual(control.silent_presses, [], "paplay did not sound after presses at (s)")
+        self.assertGreater(control.tone_seconds, 0.9 * tuner.tone_seconds)
+        self.assertLessEqual(
+            tuner.per_minute, control.per_minute,
+            "%s, %s, seed %d: the tuner's tone has gaps: %s; paplay of the same files: %s%s"
+            % (server, state, seed, tuner.describe(), control.describe(), where))
+
+    def test_no_gaps_on_an_idle_machine(self):
+        self.check("idle")
+
+    def test_no_gaps_with_both_cores_busy(self):
+        with gaps.BusyCores(2):
+            self.check("both cores busy")
+
+
+if __name__ == "__main__":
+    unittest.main()
