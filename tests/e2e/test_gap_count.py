@@ -112,6 +112,14 @@ class GapCountTest(unittest.TestCase):
                 found = gaps.count(with_samples(self.played(0.005, 0.01, 0), 1.0, values), self.PRESSES, self.END)
                 self.assertEqual(found.gaps, [])
 
+    def test_the_silence_before_the_first_tone_is_not_a_gap(self):
+        # As paplay on a busy machine may start: some way into its attack.
+        for skip in (0, 0.03):
+            with self.subTest(skipped=skip):
+                cap = recording([("silence", 0.6), ("A", 1.0, 0, skip)])
+                found = gaps.count(cap, [0.5], 1.5)
+                self.assertEqual(found.gaps, [], found.describe())
+
     def test_a_press_that_plays_nothing_is_reported(self):
         # The second press stops A, but D never sounds.
         cap = recording([("silence", 0.53), ("A", 1.0, 0.005), ("silence", 1.5)])

@@ -101,10 +101,10 @@ def count(capture, marks, end_s):
     soft = max(1, int(peak * SOFT_FRACTION))
     probe, lead = int(ATTACK_PROBE * rate), int(BEFORE_PROBE * rate)
     first, end = int(marks[0] * rate), min(len(samples), int(end_s * rate))
-    # The silence before the first press counts from that press.
-    runs = [(max(a, first), a + n - max(a, first)) for a, n in zero_runs(samples) if a + n > first and a < end]
+    # The silence that the first press ends is that press's, however its tone comes in.
+    runs = [(a, n) for a, n in zero_runs(samples) if a > first and a < end]
     press_at = [int(m * rate) for m in marks]
-    answered = set()
+    answered = {0}
     gaps = []
     for a, n in runs:
         k = max((i for i, p in enumerate(press_at) if p <= a), default=None)
