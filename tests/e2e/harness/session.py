@@ -111,8 +111,11 @@ class TunerTestCase(unittest.TestCase):
         return d
 
     def keep_capture(self, capture, name):
-        """Keeps the recording beside the screenshots, for a listen when a check fails."""
-        path = os.path.join(paths.output_dir(), name + ".wav")
+        """Keeps the recording beside the screenshots, for a listen when a check fails. The
+        sound server's name goes in front, as the same module runs on each server."""
+        server = self.session.pulse.name if self.session.pulse else "silent"
+        prefix = "" if name.startswith(server + "-") else server + "-"
+        path = os.path.join(paths.output_dir(), prefix + name + ".wav")
         capture.save_wav(path)
         return path
 
