@@ -31,11 +31,18 @@ def tearDownModule():
 
 
 def rss_kb(pid):
+    """The process's own resident memory: anonymous and file pages. Shared memory (RssShmem) is
+    left out: it is the sound server's transfer pool, a fixed-size mapping that libpulse shares
+    with the server, whose pages stay resident once a burst of presses has used them."""
+    fields = {}
     with open("/proc/%d/status" % pid) as f:
         for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise AssertionError("no VmRSS for %d" % pid)
+            key, _, value = line.partition(":")
+            if key in ("RssAnon", "RssFile"):
+                fields[key] = int(value.split()[0])
+    if len(fields) != 2:
+        raise AssertionError("no RssAnon and RssFile for %d" % pid)
+    return fields["RssAnon"] + fields["RssFile"]
 
 
 def cpu_ticks(pid):
@@ -98,7 +105,7 @@ class SoakTest(session.TunerTestCase):
         growth = rss[PRESSES - 1] - rss[WARM]
         # AddressSanitizer holds freed memory in quarantine, so there the bound does not apply.
         if not built_with_asan(paths.tuner()):
-            self.assertLess(growth, RSS_SLACK_KB, "VmRSS grew by %d kB between press %d (%d kB) and press %d (%d kB)"
+            self.assertLess(growth, RSS_SLACK_KB, "RssAnon + RssFile grew by %d kB between press %d (%d kB) and press %d (%d kB)"
                             % (growth, WARM, rss[WARM], PRESSES - 1, rss[PRESSES - 1]))
 
         tones = [t for t in cap.slice(mark).tones() if t.end - t.start > 1.0]
@@ -111,7 +118,7 @@ class SoakTest(session.TunerTestCase):
         # The window still answers: closing it ends the program normally.
         tuner.close()
         self.assertEqual(tuner.wait_exit(10), 0, "the tuner did not close cleanly:\n" + tuner.log())
-        print("\n%d presses in %.1fs; VmRSS %d kB after warm-up, %d kB at the end"
+        print("\n%d presses in %.1fs; RssAnon + RssFile %d kB after warm-up, %d kB at the end"
               % (PRESSES, elapsed, rss[WARM], rss[PRESSES - 1]))
 
 
