@@ -39,11 +39,8 @@ class Capture:
         return pitch.frame_levels(self.samples, self.rate, frame_seconds)
 
     def tones(self, **options):
-        """The tones heard, with pitch-probe when it is built, else with the Python stand-in."""
-        probe = paths.pitch_probe()
-        if probe:
-            return _probe_tones(probe, self, **options)
-        return pitch.measure_tones(list(self.samples), self.rate, **options)
+        """The tones heard, found and measured by pitch-probe."""
+        return _probe_tones(paths.pitch_probe(), self, **options)
 
     def save_wav(self, path):
         import wave
@@ -54,9 +51,8 @@ class Capture:
             w.writeframes(self.samples.tobytes())
 
 
-def pitch_tolerance_hz():
-    """How close a measured pitch must be: tighter with the C++ probe than with the stand-in."""
-    return 0.5 if paths.pitch_probe() else 1.0
+# How close a pitch measured by pitch-probe must be to the string's.
+PITCH_TOLERANCE_HZ = 0.5
 
 
 def _probe_tones(probe, capture, floor_dbfs=-60.0, relative_db=-30.0, split_on_pitch=True, **_ignored):

@@ -73,7 +73,7 @@ def dropouts(capture, start_s, end_s, min_samples=24):
 
 
 def tolerance():
-    return audio.pitch_tolerance_hz()
+    return audio.PITCH_TOLERANCE_HZ
 
 
 def expected_pitch(name):
