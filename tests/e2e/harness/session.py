@@ -8,7 +8,8 @@ import time
 import unittest
 
 from . import audio, paths, png, servers, tuner
-from .xlib import Display, Image
+from .image import Image
+from .xlib import Display
 
 
 class Session:
