@@ -91,8 +91,5 @@ class Image:
                     pts.append((x, y))
         return pts
 
-    def to_ppm(self):
-        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb
-
     def save_png(self, path):
         png.write_rgb(path, self.width, self.height, self.rgb)

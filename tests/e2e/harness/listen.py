@@ -74,7 +74,3 @@ def dropouts(capture, start_s, end_s, min_samples=24):
 
 def tolerance():
     return audio.PITCH_TOLERANCE_HZ
-
-
-def expected_pitch(name):
-    return PITCH[name]

@@ -4,7 +4,6 @@ The sound server is PulseAudio, or PipeWire with its PulseAudio server when VT_S
 """
 
 import os
-import time
 import unittest
 
 from . import audio, paths, png, servers, tuner
@@ -116,7 +115,3 @@ class TunerTestCase(unittest.TestCase):
         path = os.path.join(paths.output_dir(), name + ".wav")
         capture.save_wav(path)
         return path
-
-    @staticmethod
-    def settle(seconds):
-        time.sleep(seconds)

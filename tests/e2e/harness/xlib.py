@@ -19,7 +19,6 @@ AllPlanes = ctypes.c_ulong(~0 & 0xFFFFFFFFFFFFFFFF)
 ClientMessage = 33
 NoEventMask = 0
 SubstructureNotifyMask = 1 << 19
-SubstructureRedirectMask = 1 << 20
 AnyPropertyType = 0
 IsViewable = 2
 DamageReportRawRectangles = 0
@@ -188,12 +187,6 @@ _XCreateWindow = _proto(
     ctypes.POINTER(XSetWindowAttributes))
 _XMapRaised = _proto(_x11, "XMapRaised", ctypes.c_int, _dp, Window)
 _XDestroyWindow = _proto(_x11, "XDestroyWindow", ctypes.c_int, _dp, Window)
-_XWarpPointer = _proto(_x11, "XWarpPointer", ctypes.c_int, _dp, Window, Window, ctypes.c_int, ctypes.c_int,
-                       ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int)
-_XQueryPointer = _proto(
-    _x11, "XQueryPointer", ctypes.c_int, _dp, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
-    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_uint))
 _XFixesGetCursorImage = _proto(_xfixes, "XFixesGetCursorImage", ctypes.POINTER(XFixesCursorImage), _dp)
 _XFixesQueryExtension = _proto(_xfixes, "XFixesQueryExtension", ctypes.c_int, _dp,
                                ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int))
@@ -511,15 +504,6 @@ class Display:
     def move_pointer(self, x, y):
         _XTestFakeMotionEvent(self._dpy, -1, x, y, 0)
         self.sync()
-
-    def pointer_position(self):
-        r = Window()
-        c = Window()
-        rx, ry, wx, wy = ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
-        mask = ctypes.c_uint()
-        _XQueryPointer(self._dpy, self.root, ctypes.byref(r), ctypes.byref(c), ctypes.byref(rx), ctypes.byref(ry),
-                       ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
-        return rx.value, ry.value
 
     def button(self, number, down):
         _XTestFakeButtonEvent(self._dpy, number, 1 if down else 0, 0)
