@@ -6,14 +6,13 @@
 #include "media/AudioOutput.h"
 #include "media/TMediaPlayer.h"
 #include "media/WaveDecoder.h"
+#include "WavFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -28,25 +27,11 @@ const std::string& ToneFile()
 {
     static const std::string path = [] {
         const std::string p = "/tmp/vt-media-bench-a1.wav";
-        constexpr std::uint32_t rate = 48000, frames = 10 * rate, dataBytes = frames * 2;
-        std::ofstream out(p, std::ios::binary);
-        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out.write("RIFF", 4);
-        u32(36 + dataBytes);
-        out.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(rate);
-        u32(rate * 2);
-        u16(2);
-        u16(16);
-        out.write("data", 4);
-        u32(dataBytes);
-        for (std::uint32_t i = 0; i < frames; ++i)
-            u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(
-                16000 * std::sin(2 * std::numbers::pi * 440.0 * i / rate))));
+        constexpr int rate = 48000, frames = 10 * rate;
+        std::vector<float> samples(frames);
+        for (int i = 0; i < frames; ++i)
+            samples[i] = static_cast<float>(16000.0 / 32768.0 * std::sin(2 * std::numbers::pi * 440.0 * i / rate));
+        vtest::WriteWav(p, samples, 1, rate, vtest::WavFormat::S16);
         return p;
     }();
     return path;

@@ -9,7 +9,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from benchkit import capture, scenarios, server_runs, servers, xclient  # noqa: E402
+from benchkit import capture, scenarios, server_runs, servers  # noqa: E402
 from benchkit.gbench_rows import media_rows, png_rows  # noqa: E402
 from benchkit.report import markdown, text_table  # noqa: E402
 from benchkit.sound_rows import server_rows  # noqa: E402
@@ -50,7 +50,8 @@ def measure_windows(args):
     pulse = servers.PulseAudio().start()
     x = rec = None
     try:
-        x = xclient.Display(xvfb.display)
+        x = servers.xlib.Display(xvfb.display)
+        x.watch_new_windows()
         env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="pulseaudio", **pulse.env())
         log("Start-up: %d runs of each program, alternating" % args.startups)
         startup = scenarios.startup_runs(x, {"tuner": tuner, "reference": reference}, env, args.startups, log)

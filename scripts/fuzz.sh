@@ -13,14 +13,7 @@ targets=("$@")
 build="${VT_FUZZ_BUILD:-build-fuzz}"
 out="${VT_FUZZ_OUT:-$build/findings}"
 
-# libFuzzer comes with clang's runtime libraries.
-if ! command -v clang++ >/dev/null || ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-dev
-fi
-bash scripts/setup.sh test
+bash scripts/setup.sh fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVT_FUZZ=ON -DVT_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the tuner need on Debian, and nothing that is
-# already there. Usage: scripts/setup.sh [run|test|bench]
+# Installs what building, running, testing, measuring or fuzzing the tuner needs on Debian, and
+# nothing that is already there. Usage: scripts/setup.sh [run|test|bench|fuzz]
 set -euo pipefail
 
 purpose=${1:-run}
+case "$purpose" in
+  run | test | bench | fuzz) ;;
+  *) echo "setup.sh: unknown purpose '$purpose' (run, test, bench or fuzz)" >&2; exit 2 ;;
+esac
 packages=(cmake g++ make pkg-config libsdl2-dev libpulse-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core)
 # Without a display the run command shows the window on a virtual X server instead.
 packages+=(xvfb xdotool x11-utils x11-apps imagemagick)
@@ -17,6 +21,9 @@ if [ "$purpose" = test ]; then
   packages+=(git dpkg-dev debhelper lintian appstream desktop-file-utils)
 elif [ "$purpose" = bench ]; then
   packages+=(libbenchmark-dev libpng-dev python3 libx11-6 libxtst6 libxdamage1 "${sound_servers[@]}")
+elif [ "$purpose" = fuzz ]; then
+  # libFuzzer comes with clang's runtime libraries.
+  packages+=(clang libclang-rt-dev)
 fi
 
 missing=()

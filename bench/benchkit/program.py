@@ -3,7 +3,8 @@
 import subprocess
 import time
 
-from . import procfs, xclient
+from . import procfs
+from .servers import xlib
 
 # Both programs paint this pixel orange: the top-left of the tuner's G square (clear of the
 # letter), and anywhere in the reference's window.
@@ -43,10 +44,10 @@ class Program:
                 self.kill()
                 raise RuntimeError("%s showed no painted window within %.0f s" % (self.argv[0], timeout))
             event, t = got
-            if event.type == xclient.CreateNotify and event.xcreatewindow.parent == self.x.root:
+            if event.type == xlib.CreateNotify and event.xcreatewindow.parent == self.x.root:
                 created.add(event.xcreatewindow.window)
                 self.x.watch_damage(event.xcreatewindow.window)
-            elif event.type == xclient.MapNotify and event.xmap.window in created and self.window is None:
+            elif event.type == xlib.MapNotify and event.xmap.window in created and self.window is None:
                 self.window = event.xmap.window
                 self.map_s = t - t0
                 self._check_paint(t, t0)

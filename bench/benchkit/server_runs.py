@@ -4,9 +4,9 @@ over presses at random moments on an idle machine and with both cores busy."""
 import os
 import time
 
-from . import capture, scenarios, servers, xclient
+from . import capture, scenarios, servers
 from .program import Program
-from .servers import gaps
+from .servers import gaps, xlib
 
 SERVER_NAMES = {"pulse": "PulseAudio", "pipewire": "PipeWire"}
 STATES = ("idle", "both cores busy")
@@ -64,7 +64,8 @@ def measure_server(name, bin_dir, sessions, warm, gap_seconds, seed, log):
     server = x = None
     try:
         server = servers.sound_server_class(name)().start()
-        x = xclient.Display(xvfb.display)
+        x = xlib.Display(xvfb.display)
+        x.watch_new_windows()
         env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="pulseaudio", **server.env())
         log("%s: press to sound, %d sessions" % (SERVER_NAMES[name], sessions))
         paplay, runs = _press_figures(x, tuner, env, wav, sessions, warm, log)

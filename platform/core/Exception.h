@@ -14,7 +14,6 @@ public:
     Exception(String message, const Exception& inner);
 
     const String& Message() const { return message_; }
-    const Exception* InnerException() const { return inner_.get(); }
     // The innermost error of the chain, or this error when it wraps none.
     const Exception& BaseException() const;
 

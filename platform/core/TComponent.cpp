@@ -4,7 +4,6 @@
 
 TComponent::TComponent(TComponent* AOwner)
     : owner_(AOwner)
-    , life_(std::make_shared<const TComponent*>(this))
 {
     if (owner_)
         owner_->components_.push_back(this);
@@ -12,7 +11,6 @@ TComponent::TComponent(TComponent* AOwner)
 
 TComponent::~TComponent()
 {
-    life_.reset();
     DestroyComponents();
     if (owner_) {
         auto& list = owner_->components_;

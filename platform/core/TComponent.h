@@ -2,7 +2,6 @@
 
 #include "core/String.h"
 
-#include <memory>
 #include <vector>
 
 class TObject {
@@ -24,10 +23,6 @@ public:
     TComponent* Components(int index) const { return components_.at(static_cast<std::size_t>(index)); }
     TComponent* FindComponent(const String& name) const;
 
-    // Expires when this component is destroyed. Code that calls out to a user handler keeps
-    // one, so that afterwards it can tell whether the component still exists.
-    std::weak_ptr<const TComponent*> LifeToken() const { return life_; }
-
     // Called once a layout has set all properties of every component it created.
     virtual void Loaded() {}
 
@@ -41,5 +36,4 @@ protected:
 private:
     TComponent* owner_ = nullptr;
     std::vector<TComponent*> components_;
-    std::shared_ptr<const TComponent*> life_;
 };

@@ -30,7 +30,6 @@ public:
     // windowing system can no longer deliver events.
     void Run();
     void Terminate() { terminated_ = true; }
-    bool Terminated() const { return terminated_; }
 
     // Shows the error box for an error; the program goes on afterwards. Nothing escapes:
     // when the box itself fails, the message goes to the standard error stream.

@@ -18,8 +18,6 @@ public:
     void Draw(int x, int y, const TGraphic& graphic);
     void StretchDraw(int x, int y, int width, int height, const TGraphic& graphic);
 
-    SDL_Surface* Surface() const { return surface_; }
-
 private:
     SDL_Surface* surface_;
     int originX_ = 0;

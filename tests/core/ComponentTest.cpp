@@ -51,15 +51,6 @@ TEST(Component, DestroyedComponentLeavesItsOwner)
     EXPECT_NE(root.FindComponent("c"), nullptr);
 }
 
-TEST(Component, LifeTokenExpiresWithTheComponent)
-{
-    auto* c = new TComponent(nullptr);
-    auto token = c->LifeToken();
-    EXPECT_FALSE(token.expired());
-    delete c;
-    EXPECT_TRUE(token.expired());
-}
-
 TEST(Exception, BaseExceptionIsTheInnermost)
 {
     const Exception inner("disk on fire");

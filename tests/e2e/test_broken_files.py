@@ -2,20 +2,14 @@
 
 import os
 import random
-import struct
 import time
 import unittest
 
 from harness import listen, session
+from harness.audio import wav_header
 from harness.tuner import WINDOW_COLOUR, install_copy, wait_for
 
 REACTION = 1.0
-
-
-def _wav_header(data_size, riff_size=None, fmt_size=16):
-    riff_size = 36 + data_size if riff_size is None else riff_size
-    return (b"RIFF" + struct.pack("<I", riff_size) + b"WAVE" + b"fmt " + struct.pack("<I", fmt_size)
-            + struct.pack("<HHIIHH", 1, 1, 48000, 96000, 2, 16) + b"data" + struct.pack("<I", data_size))
 
 
 def _fifo(path):
@@ -45,14 +39,14 @@ def _empty(path):
 
 def _truncated_header(path):
     with open(path, "wb") as f:
-        f.write(_wav_header(96000)[:30])
+        f.write(wav_header(96000)[:30])
 
 
 def _lying_sizes(path):
     # The header promises far more data than there is, in both the RIFF and the data chunk,
     # and the fmt chunk claims to run past the end of the file.
     with open(path, "wb") as f:
-        f.write(_wav_header(0x7FFFFFF0, riff_size=0xFFFFFFF0, fmt_size=0x10000))
+        f.write(wav_header(0x7FFFFFF0, riff_size=0xFFFFFFF0, fmt_size=0x10000))
         f.write(b"\x00\x10" * 2000)
 
 

@@ -5,6 +5,7 @@ import math
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -39,24 +40,15 @@ class Capture:
         return pitch.frame_levels(self.samples, self.rate, frame_seconds)
 
     def tones(self, **options):
-        """The tones heard, with pitch-probe when it is built, else with the Python stand-in."""
-        probe = paths.pitch_probe()
-        if probe:
-            return _probe_tones(probe, self, **options)
-        return pitch.measure_tones(list(self.samples), self.rate, **options)
+        """The tones heard, found and measured by pitch-probe."""
+        return _probe_tones(paths.pitch_probe(), self, **options)
 
     def save_wav(self, path):
-        import wave
-        with wave.open(path, "wb") as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(self.rate)
-            w.writeframes(self.samples.tobytes())
+        write_wav(path, self.samples, self.rate)
 
 
-def pitch_tolerance_hz():
-    """How close a measured pitch must be: tighter with the C++ probe than with the stand-in."""
-    return 0.5 if paths.pitch_probe() else 1.0
+# How close a pitch measured by pitch-probe must be to the string's.
+PITCH_TOLERANCE_HZ = 0.5
 
 
 def _probe_tones(probe, capture, floor_dbfs=-60.0, relative_db=-30.0, split_on_pitch=True, **_ignored):
@@ -78,6 +70,24 @@ def _probe_tones(probe, capture, floor_dbfs=-60.0, relative_db=-30.0, split_on_p
         return tones
     finally:
         os.unlink(tmp.name)
+
+
+def wav_header(data_size, rate=RATE, channels=1, riff_size=None, fmt_size=16):
+    """The 44 bytes before 16-bit PCM samples. riff_size and fmt_size may be given wrong on
+    purpose, to make broken files."""
+    riff_size = 36 + data_size if riff_size is None else riff_size
+    block = 2 * channels
+    return (b"RIFF" + struct.pack("<I", riff_size) + b"WAVE" + b"fmt " + struct.pack("<I", fmt_size)
+            + struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, 16)
+            + b"data" + struct.pack("<I", data_size))
+
+
+def write_wav(path, samples, rate=RATE, channels=1):
+    """Writes signed 16-bit samples (an array of "h", interleaved) as a WAV file."""
+    data = samples.tobytes()
+    with open(path, "wb") as f:
+        f.write(wav_header(len(data), rate, channels))
+        f.write(data)
 
 
 def read_wav(path):

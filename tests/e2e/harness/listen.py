@@ -73,8 +73,4 @@ def dropouts(capture, start_s, end_s, min_samples=24):
 
 
 def tolerance():
-    return audio.pitch_tolerance_hz()
-
-
-def expected_pitch(name):
-    return PITCH[name]
+    return audio.PITCH_TOLERANCE_HZ

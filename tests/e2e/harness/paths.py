@@ -19,10 +19,11 @@ def tuner_nolayout():
 
 
 def pitch_probe():
-    if os.environ.get("VT_NO_PITCH_PROBE"):
-        return None
+    """The tests' pitch measurer, built with them; without it no pitch can be checked."""
     path = os.path.join(bin_dir(), "pitch-probe")
-    return path if os.access(path, os.X_OK) else None
+    if not os.access(path, os.X_OK):
+        raise FileNotFoundError("pitch-probe is not built (looked for %s): build the tests' targets first" % path)
+    return path
 
 
 def background_png():

@@ -4,11 +4,11 @@ The sound server is PulseAudio, or PipeWire with its PulseAudio server when VT_S
 """
 
 import os
-import time
 import unittest
 
 from . import audio, paths, png, servers, tuner
-from .xlib import Display, Image
+from .image import Image
+from .xlib import Display
 
 
 class Session:
@@ -118,7 +118,3 @@ class TunerTestCase(unittest.TestCase):
         path = os.path.join(paths.output_dir(), prefix + name + ".wav")
         capture.save_wav(path)
         return path
-
-    @staticmethod
-    def settle(seconds):
-        time.sleep(seconds)

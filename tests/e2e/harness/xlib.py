@@ -1,7 +1,11 @@
-"""A thin ctypes layer over Xlib, XFixes and XTest: just what the end-to-end tests need."""
+"""A thin ctypes layer over Xlib, XFixes, XTest and DAMAGE: just what the end-to-end tests and the
+benchmarks need."""
 
 import ctypes
+import select
 import time
+
+from .image import Image
 
 _c_ulong_p = ctypes.POINTER(ctypes.c_ulong)
 
@@ -9,13 +13,15 @@ Window = ctypes.c_ulong
 Atom = ctypes.c_ulong
 
 ZPixmap = 2
+CreateNotify = 16
+MapNotify = 19
 AllPlanes = ctypes.c_ulong(~0 & 0xFFFFFFFFFFFFFFFF)
 ClientMessage = 33
 NoEventMask = 0
 SubstructureNotifyMask = 1 << 19
-SubstructureRedirectMask = 1 << 20
 AnyPropertyType = 0
 IsViewable = 2
+DamageReportRawRectangles = 0
 
 XC_left_ptr = 68
 XC_hand2 = 60
@@ -60,8 +66,33 @@ class XClientMessageEvent(ctypes.Structure):
     ]
 
 
+class XCreateWindowEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p), ("parent", Window), ("window", Window),
+        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int), ("override_redirect", ctypes.c_int),
+    ]
+
+
+class XMapEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p), ("event", Window), ("window", Window), ("override_redirect", ctypes.c_int),
+    ]
+
+
+class XDamageNotifyEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),
+        ("level", ctypes.c_int), ("more", ctypes.c_int), ("timestamp", ctypes.c_ulong),
+    ]
+
+
 class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessageEvent), ("xcreatewindow", XCreateWindowEvent),
+                ("xmap", XMapEvent), ("xdamage", XDamageNotifyEvent), ("pad", ctypes.c_long * 24)]
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -139,6 +170,10 @@ _XGetImage = _proto(_x11, "XGetImage", ctypes.POINTER(XImage), _dp, Window, ctyp
                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int)
 _XSync = _proto(_x11, "XSync", ctypes.c_int, _dp, ctypes.c_int)
 _XFlush = _proto(_x11, "XFlush", ctypes.c_int, _dp)
+_XConnectionNumber = _proto(_x11, "XConnectionNumber", ctypes.c_int, _dp)
+_XSelectInput = _proto(_x11, "XSelectInput", ctypes.c_int, _dp, Window, ctypes.c_long)
+_XPending = _proto(_x11, "XPending", ctypes.c_int, _dp)
+_XNextEvent = _proto(_x11, "XNextEvent", ctypes.c_int, _dp, ctypes.POINTER(XEvent))
 _XSendEvent = _proto(_x11, "XSendEvent", ctypes.c_int, _dp, Window, ctypes.c_int, ctypes.c_long,
                      ctypes.POINTER(XEvent))
 _XResizeWindow = _proto(_x11, "XResizeWindow", ctypes.c_int, _dp, Window, ctypes.c_uint, ctypes.c_uint)
@@ -152,12 +187,6 @@ _XCreateWindow = _proto(
     ctypes.POINTER(XSetWindowAttributes))
 _XMapRaised = _proto(_x11, "XMapRaised", ctypes.c_int, _dp, Window)
 _XDestroyWindow = _proto(_x11, "XDestroyWindow", ctypes.c_int, _dp, Window)
-_XWarpPointer = _proto(_x11, "XWarpPointer", ctypes.c_int, _dp, Window, Window, ctypes.c_int, ctypes.c_int,
-                       ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int)
-_XQueryPointer = _proto(
-    _x11, "XQueryPointer", ctypes.c_int, _dp, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
-    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_uint))
 _XFixesGetCursorImage = _proto(_xfixes, "XFixesGetCursorImage", ctypes.POINTER(XFixesCursorImage), _dp)
 _XFixesQueryExtension = _proto(_xfixes, "XFixesQueryExtension", ctypes.c_int, _dp,
                                ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int))
@@ -167,6 +196,20 @@ _XTestFakeButtonEvent = _proto(_xtst, "XTestFakeButtonEvent", ctypes.c_int, _dp,
                                ctypes.c_ulong)
 _XTestFakeKeyEvent = _proto(_xtst, "XTestFakeKeyEvent", ctypes.c_int, _dp, ctypes.c_uint, ctypes.c_int,
                             ctypes.c_ulong)
+
+
+_xdamage = None
+
+
+def _damage_library():
+    """libXdamage, loaded on first use: only the watching of new windows needs it."""
+    global _xdamage, _XDamageQueryExtension, _XDamageCreate
+    if _xdamage is None:
+        _xdamage = ctypes.CDLL("libXdamage.so.1")
+        _XDamageQueryExtension = _proto(_xdamage, "XDamageQueryExtension", ctypes.c_int, _dp,
+                                        ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int))
+        _XDamageCreate = _proto(_xdamage, "XDamageCreate", ctypes.c_ulong, _dp, ctypes.c_ulong, ctypes.c_int)
+    return _xdamage
 
 
 class XError(Exception):
@@ -198,6 +241,7 @@ class Display:
         self.root = _XDefaultRootWindow(self._dpy)
         self._atoms = {}
         self._fixes = None
+        self.damage_notify = None
 
     def close(self):
         if self._dpy:
@@ -343,7 +387,51 @@ class Display:
         event.xclient.data.l[1] = 0  # CurrentTime
         self._checked(lambda: _XSendEvent(self._dpy, window, 0, NoEventMask, ctypes.byref(event)))
 
+    # Events: new top-level windows and drawing in them, read as they come.
+
+    def watch_new_windows(self):
+        """From now on, next_event reports top-level windows being created and mapped, and
+        watch_damage makes drawing in a window an event too."""
+        _damage_library()
+        base, err = ctypes.c_int(), ctypes.c_int()
+        if not _XDamageQueryExtension(self._dpy, ctypes.byref(base), ctypes.byref(err)):
+            raise XError("the X server has no DAMAGE extension")
+        self.damage_notify = base.value
+        _XSelectInput(self._dpy, self.root, SubstructureNotifyMask)
+        self.sync()
+
+    def watch_damage(self, window):
+        """Drawing in window becomes an event. A window that is already gone is left out: the
+        sync makes its error arrive here, not in a later request that would then seem to fail."""
+        _XDamageCreate(self._dpy, window, DamageReportRawRectangles)
+        _XSync(self._dpy, 0)
+
+    def next_event(self, deadline):
+        """The next event and the monotonic time it was read, or None at the deadline."""
+        fd = _XConnectionNumber(self._dpy)
+        while not _XPending(self._dpy):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            select.select([fd], [], [], left)
+        event = XEvent()
+        _XNextEvent(self._dpy, ctypes.byref(event))
+        return event, time.monotonic()
+
+    def drain(self):
+        """Drops the events that have come so far."""
+        event = XEvent()
+        while _XPending(self._dpy):
+            _XNextEvent(self._dpy, ctypes.byref(event))
+
     # Pixels.
+
+    def pixel(self, window, x, y):
+        """The (r, g, b) at window coordinates, or None when the window cannot be read."""
+        try:
+            return self.get_image(window, x, y, 1, 1).pixel(0, 0)
+        except XError:
+            return None
 
     def get_image(self, window, x, y, width, height):
         """The window's pixels in the rectangle as an Image (RGB)."""
@@ -417,18 +505,19 @@ class Display:
         _XTestFakeMotionEvent(self._dpy, -1, x, y, 0)
         self.sync()
 
-    def pointer_position(self):
-        r = Window()
-        c = Window()
-        rx, ry, wx, wy = ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
-        mask = ctypes.c_uint()
-        _XQueryPointer(self._dpy, self.root, ctypes.byref(r), ctypes.byref(c), ctypes.byref(rx), ctypes.byref(ry),
-                       ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
-        return rx.value, ry.value
-
     def button(self, number, down):
         _XTestFakeButtonEvent(self._dpy, number, 1 if down else 0, 0)
         self.sync()
+
+    def press(self, number=1):
+        """Presses the button where the pointer is; returns the monotonic time just before sending."""
+        t = time.monotonic()
+        _XTestFakeButtonEvent(self._dpy, number, 1, 0)
+        _XFlush(self._dpy)
+        return t
+
+    def release(self, number=1):
+        self.button(number, False)
 
     def click(self, number=1, hold=0.03):
         self.button(number, True)
@@ -467,99 +556,3 @@ class CursorShape(tuple):
         opaque = sum(1 for p in self[4] if p >> 24)
         return "CursorShape(%dx%d, hot=(%d,%d), %d opaque pixels, hash=%08x)" % (
             self[0], self[1], self[2], self[3], opaque, hash(self[4]) & 0xFFFFFFFF)
-
-
-def _mask_shift(mask):
-    shift = 0
-    while mask and not mask & 1:
-        mask >>= 1
-        shift += 1
-    return shift
-
-
-class Image:
-    """An RGB picture: width, height and a bytes object of width*height*3."""
-
-    def __init__(self, width, height, rgb):
-        assert len(rgb) == width * height * 3
-        self.width = width
-        self.height = height
-        self.rgb = rgb
-
-    @classmethod
-    def from_xdata(cls, raw, width, height, stride, masks, byte_order):
-        rs, gs, bs = (_mask_shift(m) for m in masks)
-        if (rs, gs, bs) == (16, 8, 0) and byte_order == 0:
-            # Fast path for the usual little-endian BGRX layout.
-            out = bytearray(width * height * 3)
-            for y in range(height):
-                row = raw[y * stride:y * stride + width * 4]
-                line = bytearray(width * 3)
-                line[0::3] = row[2::4]
-                line[1::3] = row[1::4]
-                line[2::3] = row[0::4]
-                out[y * width * 3:(y + 1) * width * 3] = line
-            return cls(width, height, bytes(out))
-        out = bytearray()
-        order = "little" if byte_order == 0 else "big"
-        for y in range(height):
-            for x in range(width):
-                v = int.from_bytes(raw[y * stride + x * 4:y * stride + x * 4 + 4], order)
-                out += bytes(((v & masks[0]) >> rs, (v & masks[1]) >> gs, (v & masks[2]) >> bs))
-        return cls(width, height, bytes(out))
-
-    def pixel(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i:i + 3])
-
-    def crop(self, x, y, width, height):
-        out = bytearray()
-        for row in range(y, y + height):
-            start = (row * self.width + x) * 3
-            out += self.rgb[start:start + width * 3]
-        return Image(width, height, bytes(out))
-
-    def row(self, y):
-        return self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
-
-    def differences(self, other, limit=20):
-        """Up to limit (x, y, ours, theirs) where the two same-sized pictures differ, and the total count."""
-        assert (self.width, self.height) == (other.width, other.height)
-        found = []
-        total = 0
-        if self.rgb == other.rgb:
-            return found, 0
-        for y in range(self.height):
-            a = self.row(y)
-            b = other.row(y)
-            if a == b:
-                continue
-            for x in range(self.width):
-                if a[x * 3:x * 3 + 3] != b[x * 3:x * 3 + 3]:
-                    total += 1
-                    if len(found) < limit:
-                        found.append((x, y, tuple(a[x * 3:x * 3 + 3]), tuple(b[x * 3:x * 3 + 3])))
-        return found, total
-
-    def count_where(self, predicate):
-        n = 0
-        for i in range(0, len(self.rgb), 3):
-            if predicate(self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]):
-                n += 1
-        return n
-
-    def points_where(self, predicate):
-        pts = []
-        for y in range(self.height):
-            for x in range(self.width):
-                i = (y * self.width + x) * 3
-                if predicate(self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]):
-                    pts.append((x, y))
-        return pts
-
-    def to_ppm(self):
-        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb
-
-    def save_png(self, path):
-        from . import png
-        png.write_rgb(path, self.width, self.height, self.rgb)
