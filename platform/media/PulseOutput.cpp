@@ -222,7 +222,7 @@ MciError PulseOutput::Connection::Open()
     // Playing starts at once and never waits for a refill, so stream frames keep pace
     // with the clock even when this process falls behind.
     attr.prebuf = 0;
-    attr.minreq = Bytes(kRefill);
+    attr.minreq = Bytes(kRequest);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
@@ -342,7 +342,7 @@ void PulseOutput::Start(const Sample* samples, std::size_t from, std::size_t to,
     renderer_.RewindTo(connection_->RewriteIndex());
     renderer_.Start(samples, from, to, voice);
     if (connection_->Ready())
-        connection_->Fill(Bytes(kQueued), PA_SEEK_ABSOLUTE);
+        connection_->Fill(Bytes(kRewrite), PA_SEEK_ABSOLUTE);
 }
 
 bool PulseOutput::Stop(std::uint64_t voice)
@@ -359,7 +359,7 @@ bool PulseOutput::Stop(std::uint64_t voice)
     renderer_.RewindTo(connection_->RewriteIndex());
     renderer_.Stop();
     if (connection_->Ready())
-        connection_->Fill(Bytes(kQueued), PA_SEEK_ABSOLUTE);
+        connection_->Fill(Bytes(kRewrite), PA_SEEK_ABSOLUTE);
     return true;
 }
 

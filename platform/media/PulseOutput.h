@@ -19,9 +19,16 @@
 // followed by the new tone. The libpulse main loop's thread keeps the queue topped up.
 class PulseOutput final : public OutputBackend {
 public:
-    static constexpr std::chrono::milliseconds kQueued{250};
+    static constexpr std::chrono::milliseconds kQueued{1000};
+    // What a tone that starts or is cut rewrites at once; the refills bring the rest of the
+    // queue after it. A whole queue per press would keep the server's transfer pool busy.
+    static constexpr std::chrono::milliseconds kRewrite{250};
     // How often the queue is topped up.
     static constexpr std::chrono::milliseconds kRefill{10};
+    // The block the server asks for, its usual default. PipeWire sizes its graph cycle by the
+    // smallest request of its clients, and a shorter cycle than the desktop's own drops out
+    // sooner on a busy machine.
+    static constexpr std::chrono::milliseconds kRequest{40};
     // A rewrite starts this far after the frame being heard, so that it reaches the server
     // before the server has passed the place it was meant for.
     static constexpr std::chrono::milliseconds kRewriteLead{4};

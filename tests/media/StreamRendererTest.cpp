@@ -10,7 +10,7 @@ using media_test::Sine;
 namespace {
 
 constexpr std::size_t kFade = VoiceMixer::kFadeFrames;
-constexpr std::size_t kQueued = 12000; // 250 ms, as the sound-server output keeps
+constexpr std::size_t kQueued = 12000; // 250 ms, as much as the sound-server output rewrites at a press
 const double kSineStep = 0.9 * 2.0 * std::numbers::pi * 440.0 / 48000.0;
 
 SoundBuffer Samples(const std::vector<float>& tone)

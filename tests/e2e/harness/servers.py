@@ -59,7 +59,10 @@ class Xvfb:
 
 
 def _wait_for_capture_sink(server, procs, timeout):
-    """Waits until the server answers and lists the sink "capture", then makes it the default."""
+    """Waits until the server answers and lists the sink "capture", then makes it the default.
+
+    PipeWire lists a new sink a moment before its session manager takes a default for it, so
+    setting the default is tried again until the deadline too."""
     env = dict(os.environ, **server.env())
     deadline = time.monotonic() + timeout
     while True:
@@ -68,11 +71,12 @@ def _wait_for_capture_sink(server, procs, timeout):
                 raise RuntimeError("%s exited: %s" % (proc.args[0], server.log()))
         probe = subprocess.run(["pactl", "list", "short", "sinks"], env=env, capture_output=True, text=True)
         if probe.returncode == 0 and "capture" in probe.stdout.split():
-            break
+            made = subprocess.run(["pactl", "set-default-sink", "capture"], env=env, capture_output=True, text=True)
+            if made.returncode == 0:
+                return
         if time.monotonic() > deadline:
-            raise RuntimeError("the sound server did not answer: " + server.log())
+            raise RuntimeError("the sound server did not answer or take its default sink: " + server.log())
         time.sleep(0.1)
-    subprocess.run(["pactl", "set-default-sink", "capture"], env=env, check=True, stdout=subprocess.DEVNULL)
 
 
 def _tail(path, size=3000):
