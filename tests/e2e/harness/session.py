@@ -88,12 +88,29 @@ class TunerTestCase(unittest.TestCase):
 
     def setUp(self):
         self.session = _session
+        self._problems_at_start = self._problems()
         self.assertTrue(os.access(paths.tuner(), os.X_OK), "the tuner is not built: %s" % paths.tuner())
 
     def launch(self, exe=None, **kwargs):
         t = tuner.Tuner(self.session, exe=exe, **kwargs)
-        self.addCleanup(t.stop)
+        self.addCleanup(lambda: t.stop(keep_as=self.id().split(".")[-1] if self._failed() else None))
         return t
+
+    def run(self, result=None):
+        self._result = result
+        return super().run(result)
+
+    def _problems(self):
+        # Failed subtests are counted here as they happen; the test itself is judged only later.
+        result = getattr(self, "_result", None)
+        if result is None or not hasattr(result, "failures"):
+            return None
+        return len(result.failures) + len(result.errors)
+
+    def _failed(self):
+        # Where the runner keeps no count, every output is kept.
+        now = self._problems()
+        return now is None or now != self._problems_at_start
 
     def show(self, exe=None, **kwargs):
         return self.launch(exe, **kwargs).start_and_show()

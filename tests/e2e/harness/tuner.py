@@ -1,6 +1,8 @@
 """Starting the tuner on the private servers, finding its window and acting on it as a user would."""
 
+import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -61,6 +63,14 @@ def install_copy(directory, exe=None, tones=paths.TONE_FILES):
     return target
 
 
+def _read(path):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
 class Tuner:
     """One run of the tuner (or of its test-only variants) on a Session's servers."""
 
@@ -73,11 +83,13 @@ class Tuner:
         self.proc = None
         self.window = None
         self.log_path = None
+        self.env = None
 
     def start(self):
         env = dict(os.environ)
         env.update(self.session.env())
         env.update(self.extra_env)
+        self.env = env
         fd, self.log_path = tempfile.mkstemp(prefix="vt-tuner-", suffix=".log")
         with os.fdopen(fd, "wb") as log:
             self.proc = subprocess.Popen(self.wrapper + [self.exe], cwd=self.cwd, env=env, stdin=subprocess.DEVNULL,
@@ -88,12 +100,36 @@ class Tuner:
     def pid(self):
         return self.proc.pid
 
+    def sanitizer_reports(self):
+        """The files the sanitizers wrote about this run, when their options send reports to files."""
+        if self.proc is None or self.env is None:
+            return []
+        found = []
+        for variable in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            for option in re.split(r"[:\s]", self.env.get(variable, "")):
+                if option.startswith("log_path="):
+                    found += glob.glob(glob.escape(option[len("log_path="):]) + ".%d*" % self.proc.pid)
+        return sorted(set(found))
+
     def log(self):
-        try:
-            with open(self.log_path, errors="replace") as f:
-                return f.read()[-4000:]
-        except OSError:
-            return ""
+        """The end of the program's output, then the start of any sanitizer report about it."""
+        text = _read(self.log_path)[-4000:] if self.log_path else ""
+        for report in self.sanitizer_reports():
+            text += "\n== sanitizer report %s\n%s" % (report, _read(report)[:8000])
+        if self.proc is not None and self.proc.poll() is not None:
+            text += "\n== exit code %s" % self.proc.returncode
+        return text
+
+    def keep_log(self, name):
+        """Copies the whole output, and any sanitizer report, beside the screenshots; returns where."""
+        target = os.path.join(paths.output_dir(), "%s-%d.log" % (name, self.proc.pid))
+        with open(target, "w") as f:
+            f.write(_read(self.log_path))
+            for report in self.sanitizer_reports():
+                f.write("\n== sanitizer report %s\n%s" % (report, _read(report)))
+            if self.proc.poll() is not None:
+                f.write("\n== exit code %s\n" % self.proc.returncode)
+        return target
 
     def windows(self, pid=None):
         return self.session.x.windows_of_pid(pid or self.proc.pid)
@@ -169,8 +205,11 @@ class Tuner:
     def alive(self):
         return self.proc is not None and self.proc.poll() is None
 
-    def stop(self):
-        """Ends the run if it is still going: politely first, then by its own process id."""
+    def stop(self, keep_as=None):
+        """Ends the run if it is still going: politely first, then by its own process id.
+
+        With keep_as, the run's output is kept beside the screenshots under that name.
+        """
         if self.proc is None:
             return
         if self.proc.poll() is None and self.window:
@@ -182,6 +221,8 @@ class Tuner:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(5)
+        if keep_as:
+            print("\nthe tuner's output is kept in " + self.keep_log(keep_as))
         try:
             os.unlink(self.log_path)
         except OSError:
