@@ -88,7 +88,8 @@ class NoDisplayTest(unittest.TestCase):
         # SDL would fall back on a driver that shows nothing and the tuner would wait unseen.
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         done = subprocess.run([paths.tuner()], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
-        self.assertEqual(done.returncode, 0)
+        output = (done.stdout + done.stderr).decode(errors="replace")[-4000:]
+        self.assertEqual(done.returncode, 0, "exit code %s; output:\n%s" % (done.returncode, output))
         self.assertIn(b"Cannot open the display", done.stderr)
 
 
