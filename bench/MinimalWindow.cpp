@@ -8,8 +8,8 @@ int main(int, char**)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return 1;
-    SDL_Window* window = SDL_CreateWindow("minimal-window", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          729, 346, SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow("minimal-window", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 729, 346,
+                                          SDL_WINDOW_SHOWN);
     if (!window)
         return 1;
     SDL_Surface* surface = SDL_GetWindowSurface(window);

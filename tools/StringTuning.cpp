@@ -4,7 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
-StringTuning::StringTuning(double a4, Temperament temperament) {
+StringTuning::StringTuning(double a4, Temperament temperament)
+{
     // Written so that NaN fails the check too.
     if (!(a4 >= kMinA4 && a4 <= kMaxA4)) {
         std::ostringstream message;

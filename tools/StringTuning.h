@@ -5,15 +5,15 @@
 
 // How the four open strings are derived from the A string.
 enum class Temperament {
-    Just,   // pure 3:2 fifths from A, as violinists tune by ear
-    Equal,  // equal-tempered fifths (2^(7/12)), as a piano or keyboard has them
+    Just, // pure 3:2 fifths from A, as violinists tune by ear
+    Equal, // equal-tempered fifths (2^(7/12)), as a piano or keyboard has them
 };
 
 // One open violin string and the file its reference tone is written to.
 struct OpenString {
-    std::string name;      // "G", "D", "A", "E"
-    std::string fileName;  // "g.wav", "d1.wav", "a1.wav", "e2.wav" (Helmholtz names)
-    double frequency = 0;  // Hz
+    std::string name; // "G", "D", "A", "E"
+    std::string fileName; // "g.wav", "d1.wav", "a1.wav", "e2.wav" (Helmholtz names)
+    double frequency = 0; // Hz
 };
 
 class StringTuning {

@@ -8,7 +8,8 @@
 
 namespace {
 
-double ParseNumber(std::string_view option, std::string_view text) {
+double ParseNumber(std::string_view option, std::string_view text)
+{
     double value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -17,9 +18,10 @@ double ParseNumber(std::string_view option, std::string_view text) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
-ToneGenOptions ToneGenOptions::Parse(std::span<const std::string_view> args) {
+ToneGenOptions ToneGenOptions::Parse(std::span<const std::string_view> args)
+{
     ToneGenOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -71,7 +73,8 @@ ToneGenOptions ToneGenOptions::Parse(std::span<const std::string_view> args) {
             else if (text == "sine")
                 options.tone.timbre = Timbre::Sine;
             else
-                throw std::invalid_argument("--timbre must be 'violin', 'saw' or 'sine', got '" + std::string(text) + "'");
+                throw std::invalid_argument("--timbre must be 'violin', 'saw' or 'sine', got '" + std::string(text)
+                                            + "'");
         } else if (name == "--seconds") {
             std::string_view text = takeValue();
             double seconds = ParseNumber(name, text);
@@ -92,7 +95,8 @@ ToneGenOptions ToneGenOptions::Parse(std::span<const std::string_view> args) {
     return options;
 }
 
-std::string ToneGenOptions::Usage() {
+std::string ToneGenOptions::Usage()
+{
     return "Usage: tonegen [--a4 HZ] [--temperament just|equal] [--timbre violin|saw|sine]\n"
            "               [--seconds S] --out DIR\n"
            "\n"

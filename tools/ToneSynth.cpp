@@ -14,7 +14,8 @@ constexpr double kPi = std::numbers::pi;
 // A loose picture of a violin body: the air and main wood resonances near 280 and 480 Hz
 // and the bridge hill near 2.5 kHz, with the bowed-string spectrum falling off above 5 kHz.
 // It only colours the sawtooth a little; every partial stays well audible.
-double ViolinBodyGainDb(double hz) {
+double ViolinBodyGainDb(double hz)
+{
     auto bump = [hz](double centreHz, double widthOctaves, double db) {
         double x = std::log2(hz / centreHz) / widthOctaves;
         return db * std::exp(-0.5 * x * x);
@@ -25,18 +26,22 @@ double ViolinBodyGainDb(double hz) {
     return gain;
 }
 
-void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
+void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5])
+{
     out.insert(out.end(), tag, tag + 4);
 }
 
-}  // namespace
+} // namespace
 
-ToneSynth::ToneSynth(const ToneSettings& settings) : settings_(settings) {
+ToneSynth::ToneSynth(const ToneSettings& settings)
+    : settings_(settings)
+{
     if (settings.sampleRate < 8000 || settings.sampleRate > 384000)
         throw std::invalid_argument("sample rate must be between 8000 and 384000 Hz");
     if (!(settings.attackSeconds >= 0.0) || !(settings.releaseSeconds >= 0.0))
@@ -47,7 +52,8 @@ ToneSynth::ToneSynth(const ToneSettings& settings) : settings_(settings) {
         throw std::invalid_argument("peak level must be between -60 and 0 dBFS");
 }
 
-std::vector<double> ToneSynth::PartialAmplitudes(double frequency) const {
+std::vector<double> ToneSynth::PartialAmplitudes(double frequency) const
+{
     if (settings_.timbre == Timbre::Sine)
         return {1.0};
     double limit = std::min(kHighestPartialHz, 0.45 * settings_.sampleRate);
@@ -62,7 +68,8 @@ std::vector<double> ToneSynth::PartialAmplitudes(double frequency) const {
     return amplitudes;
 }
 
-std::vector<std::int16_t> ToneSynth::Render(double frequency) const {
+std::vector<std::int16_t> ToneSynth::Render(double frequency) const
+{
     const double rate = settings_.sampleRate;
     if (!(frequency >= 20.0 && frequency < rate / 2))
         throw std::invalid_argument("tone frequency must lie between 20 Hz and half the sample rate");
@@ -111,7 +118,8 @@ std::vector<std::int16_t> ToneSynth::Render(double frequency) const {
     return samples;
 }
 
-std::vector<std::uint8_t> ToneSynth::EncodeWav(std::span<const std::int16_t> samples, int sampleRate) {
+std::vector<std::uint8_t> ToneSynth::EncodeWav(std::span<const std::int16_t> samples, int sampleRate)
+{
     const std::uint64_t dataBytes = std::uint64_t{samples.size()} * 2;
     if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 36)
         throw std::invalid_argument("tone too long for a WAV file");
@@ -122,12 +130,12 @@ std::vector<std::uint8_t> ToneSynth::EncodeWav(std::span<const std::int16_t> sam
     PutTag(out, "WAVE");
     PutTag(out, "fmt ");
     PutLe(out, 16, 4);
-    PutLe(out, 1, 2);  // PCM
-    PutLe(out, 1, 2);  // mono
+    PutLe(out, 1, 2); // PCM
+    PutLe(out, 1, 2); // mono
     PutLe(out, static_cast<std::uint32_t>(sampleRate), 4);
     PutLe(out, static_cast<std::uint32_t>(sampleRate) * 2, 4);
-    PutLe(out, 2, 2);   // block align
-    PutLe(out, 16, 2);  // bits per sample
+    PutLe(out, 2, 2); // block align
+    PutLe(out, 16, 2); // bits per sample
     PutTag(out, "data");
     PutLe(out, static_cast<std::uint32_t>(dataBytes), 4);
     for (std::int16_t sample : samples)

@@ -5,9 +5,9 @@
 #include <vector>
 
 enum class Timbre {
-    Violin,  // sawtooth-like bowed-string spectrum shaped by a loose violin-body response
-    Saw,     // plain band-limited sawtooth (1/n partials)
-    Sine,    // the fundamental alone
+    Violin, // sawtooth-like bowed-string spectrum shaped by a loose violin-body response
+    Saw, // plain band-limited sawtooth (1/n partials)
+    Sine, // the fundamental alone
 };
 
 struct ToneSettings {

@@ -15,7 +15,8 @@ namespace {
 
 // Writes next to the target and renames, so an interrupted build never leaves a
 // truncated tone that a later build would take as up to date.
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     {
@@ -28,9 +29,10 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     std::filesystem::rename(temporary, path);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<std::string_view> args(argv + 1, argv + argc);
     ToneGenOptions options;
     try {

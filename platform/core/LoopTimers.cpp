@@ -33,7 +33,8 @@ std::uint64_t LoopTimers::Schedule(Clock::time_point when, Callback callback)
 void LoopTimers::Cancel(std::uint64_t id)
 {
     auto& timers = Timers();
-    timers.erase(std::remove_if(timers.begin(), timers.end(), [id](const Timer& t) { return t.id == id; }), timers.end());
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [id](const Timer& t) { return t.id == id; }),
+                 timers.end());
 }
 
 std::optional<LoopTimers::Clock::time_point> LoopTimers::NextDeadline()
@@ -41,7 +42,9 @@ std::optional<LoopTimers::Clock::time_point> LoopTimers::NextDeadline()
     const auto& timers = Timers();
     if (timers.empty())
         return std::nullopt;
-    return std::min_element(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) { return a.when < b.when; })->when;
+    return std::min_element(timers.begin(), timers.end(),
+                            [](const Timer& a, const Timer& b) { return a.when < b.when; })
+        ->when;
 }
 
 void LoopTimers::RunDue(Clock::time_point now)
@@ -49,7 +52,8 @@ void LoopTimers::RunDue(Clock::time_point now)
     // Take one due timer at a time: a callback may change the list under us.
     for (;;) {
         auto& timers = Timers();
-        auto due = std::min_element(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) { return a.when < b.when; });
+        auto due = std::min_element(timers.begin(), timers.end(),
+                                    [](const Timer& a, const Timer& b) { return a.when < b.when; });
         if (due == timers.end() || due->when > now)
             return;
         Callback callback = std::move(due->callback);

@@ -13,9 +13,18 @@ class String {
 public:
     String() = default;
     String(const char* utf8);
-    String(std::string_view utf8) : text_(FromBytes(utf8).text_) {}
-    String(const char16_t* text) : text_(text) {}
-    String(std::u16string text) : text_(std::move(text)) {}
+    String(std::string_view utf8)
+        : text_(FromBytes(utf8).text_)
+    {
+    }
+    String(const char16_t* text)
+        : text_(text)
+    {
+    }
+    String(std::u16string text)
+        : text_(std::move(text))
+    {
+    }
 
     static String FromBytes(std::string_view bytes);
     // The exact bytes this text came from; for paths and other byte strings.

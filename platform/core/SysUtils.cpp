@@ -14,8 +14,14 @@ std::size_t AfterLastSeparator(const String& path)
     return pos == std::u16string::npos ? 0 : pos + 1;
 }
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHighSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // glibc's C.UTF-8 carries Unicode's simple case mappings whatever the user's locale is.
 // Loading it takes about 0.4 ms, so ASCII, the usual case, is mapped without it.

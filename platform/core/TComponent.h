@@ -24,7 +24,7 @@ public:
     TComponent* FindComponent(const String& name) const;
 
     // Called once a layout has set all properties of every component it created.
-    virtual void Loaded() {}
+    virtual void Loaded() { }
 
     String Name;
 

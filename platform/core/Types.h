@@ -15,9 +15,18 @@ constexpr TColor clWindow = 0xFF000005;
 
 // The colour a system colour stands for on this desktop, as 0x00BBGGRR.
 TColor ColorToRGB(TColor color);
-constexpr std::uint8_t GetRValue(TColor c) { return c & 0xFF; }
-constexpr std::uint8_t GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr std::uint8_t GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+constexpr std::uint8_t GetRValue(TColor c)
+{
+    return c & 0xFF;
+}
+constexpr std::uint8_t GetGValue(TColor c)
+{
+    return (c >> 8) & 0xFF;
+}
+constexpr std::uint8_t GetBValue(TColor c)
+{
+    return (c >> 16) & 0xFF;
+}
 
 enum TCursor : int { crDefault = 0, crArrow = -2, crHandPoint = -21 };
 

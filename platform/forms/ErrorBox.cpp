@@ -63,7 +63,8 @@ void DrawStopIcon(SDL_Surface* s, int left, int top)
             const double red = 200 * (a - w) + 255 * w + br * (1 - a);
             const double green = 32 * (a - w) + 255 * w + bg * (1 - a);
             const double blue = 32 * (a - w) + 255 * w + bb * (1 - a);
-            *pixel = SDL_MapRGB(s->format, Uint8(std::lround(red)), Uint8(std::lround(green)), Uint8(std::lround(blue)));
+            *pixel
+                = SDL_MapRGB(s->format, Uint8(std::lround(red)), Uint8(std::lround(green)), Uint8(std::lround(blue)));
         }
     }
 }
@@ -91,7 +92,8 @@ SdlSurface ErrorBox::Render(const String& text)
     const std::string utf8 = text.ToUtf8();
     int textWidth = 0, textHeight = 0;
     if (!utf8.empty()) {
-        SdlSurface measured(Fonts().TTF_RenderUTF8_Blended_Wrapped(font.Get(), utf8.c_str(), SDL_Color{0, 0, 0, 255}, kWrapWidth));
+        SdlSurface measured(
+            Fonts().TTF_RenderUTF8_Blended_Wrapped(font.Get(), utf8.c_str(), SDL_Color{0, 0, 0, 255}, kWrapWidth));
         if (measured)
             textWidth = measured->w, textHeight = measured->h;
     }
@@ -108,7 +110,8 @@ SdlSurface ErrorBox::Render(const String& text)
     Fill(s, {0, bodyHeight, width, 1}, 223, 223, 223);
     DrawStopIcon(s, kMargin, kMargin + 2);
     if (!utf8.empty())
-        BlitText(font.Get(), utf8, s, kTextLeft, kMargin + 2 + (std::max(kIconSize, textHeight) - textHeight) / 2, kWrapWidth);
+        BlitText(font.Get(), utf8, s, kTextLeft, kMargin + 2 + (std::max(kIconSize, textHeight) - textHeight) / 2,
+                 kWrapWidth);
 
     const SDL_Rect button = ButtonRect(width, height);
     Fill(s, button, 0, 120, 215);
@@ -173,8 +176,9 @@ void ErrorBox::ShowWindow(const String& caption, const String& text, TForm* owne
                     paint();
                 else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                     done = true;
-            } else if (owner && event.window.windowID == owner->WindowID() &&
-                       (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            } else if (owner && event.window.windowID == owner->WindowID()
+                       && (event.window.event == SDL_WINDOWEVENT_EXPOSED
+                           || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
                 // The owner keeps its picture while the box is up, but takes no input.
                 FormWindow::HandleEvent(*owner, event);
             }

@@ -20,8 +20,7 @@ void* Open(const char* file)
     return handle;
 }
 
-template <class Function>
-void Bind(void* handle, Function& function, const char* name)
+template <class Function> void Bind(void* handle, Function& function, const char* name)
 {
     function = reinterpret_cast<Function>(SDL_LoadFunction(handle, name));
     if (!function)

@@ -29,24 +29,24 @@ struct FormClass {
 
 // Entries for a form class's table, written once per field and handler:
 //   PUBLISHED_FIELD(TForm1, Image1), PUBLISHED_MOUSE_HANDLER(TForm1, Shape1MouseDown)
-#define PUBLISHED_FIELD(FormType, Name)                                                                       \
-    FormClass::Field                                                                                          \
-    {                                                                                                         \
-        #Name, #FormType "." #Name, [](TForm& form, TComponent* component) {                                   \
+#define PUBLISHED_FIELD(FormType, Name)                                                                                \
+    FormClass::Field                                                                                                   \
+    {                                                                                                                  \
+#Name, #FormType "." #Name, [](TForm& form, TComponent* component) {                                   \
             auto* typed = dynamic_cast<decltype(FormType::Name)>(component);                                   \
             if (typed)                                                                                        \
                 static_cast<FormType&>(form).Name = typed;                                                    \
             return typed != nullptr;                                                                          \
-        }                                                                                                     \
+        }               \
     }
 
-#define PUBLISHED_MOUSE_HANDLER(FormType, Name)                                                               \
-    FormClass::MouseHandler                                                                                   \
-    {                                                                                                         \
-        #Name, [](TForm& form) -> TMouseEvent {                                                               \
+#define PUBLISHED_MOUSE_HANDLER(FormType, Name)                                                                        \
+    FormClass::MouseHandler                                                                                            \
+    {                                                                                                                  \
+#Name, [](TForm& form) -> TMouseEvent {                                                               \
             auto* self = &static_cast<FormType&>(form);                                                       \
             return [self](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {             \
                 self->Name(Sender, Button, Shift, X, Y);                                                      \
             };                                                                                                \
-        }                                                                                                     \
+        }                \
     }

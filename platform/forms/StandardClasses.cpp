@@ -36,10 +36,10 @@ const PropertyEntry kControlProperties[] = {
 const ComponentClass kControlClass{"TControl", nullptr, kControlProperties, nullptr};
 
 const PropertyEntry kImageProperties[] = {
-    PROPERTY(TImage, "Picture.Data", if (v.kind != LayoutValue::Kind::Binary) Unexpected(v, "binary data in { }");
-             try { self.Picture.LoadFromData(v.binary); } catch (const EInvalidGraphic& e) {
-                 throw EReadError(e.Message());
-             }),
+    PROPERTY(
+        TImage, "Picture.Data", if (v.kind != LayoutValue::Kind::Binary) Unexpected(v, "binary data in { }"); try {
+            self.Picture.LoadFromData(v.binary);
+        } catch (const EInvalidGraphic& e) { throw EReadError(e.Message()); }),
     PROPERTY(TImage, "Stretch", self.Stretch = Bool(v)),
     PROPERTY(TImage, "Center", self.Center = Bool(v)),
     PROPERTY(TImage, "Proportional", self.Proportional = Bool(v)),
@@ -50,7 +50,8 @@ const ComponentClass kImageClass{"TImage", [](TComponent* owner) -> TComponent* 
 
 const PropertyEntry kShapeProperties[] = {
     PROPERTY(TShape, "Shape", self.Shape = Enum<TShapeType>(v, {{"stRectangle", stRectangle}})),
-    PROPERTY(TShape, "Brush.Style", self.Brush.Style = Enum<TBrushStyle>(v, {{"bsSolid", bsSolid}, {"bsClear", bsClear}})),
+    PROPERTY(TShape, "Brush.Style",
+             self.Brush.Style = Enum<TBrushStyle>(v, {{"bsSolid", bsSolid}, {"bsClear", bsClear}})),
     PROPERTY(TShape, "Brush.Color", self.Brush.Color = Color(v)),
     PROPERTY(TShape, "Pen.Style", self.Pen.Style = Enum<TPenStyle>(v, {{"psSolid", psSolid}, {"psClear", psClear}})),
     PROPERTY(TShape, "Pen.Color", self.Pen.Color = Color(v)),
@@ -71,21 +72,28 @@ const PropertyEntry kFormProperties[] = {
     PROPERTY(TForm, "Font.Color", self.Font.Color = Color(v)),
     PROPERTY(TForm, "Font.Height", self.Font.Height = Int(v, -1000, 1000)),
     PROPERTY(TForm, "Font.Name", self.Font.Name = Text(v)),
-    PROPERTY(TForm, "Font.Style",
-             self.Font.Style = Set(v, {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
-                                       {"fsStrikeOut", fsStrikeOut}})),
+    PROPERTY(
+        TForm, "Font.Style",
+        self.Font.Style = Set(
+            v,
+            {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}})),
     PROPERTY(TForm, "OldCreateOrder", self.OldCreateOrder = Bool(v)),
     PROPERTY(TForm, "Position",
-             self.Position = Enum<TPosition>(v, {{"poDesigned", poDesigned}, {"poDefault", poDefault},
-                                                 {"poDefaultPosOnly", poDefaultPosOnly},
-                                                 {"poDefaultSizeOnly", poDefaultSizeOnly},
-                                                 {"poScreenCenter", poScreenCenter}})),
+             self.Position = Enum<TPosition>(v,
+                                             {{"poDesigned", poDesigned},
+                                              {"poDefault", poDefault},
+                                              {"poDefaultPosOnly", poDefaultPosOnly},
+                                              {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                              {"poScreenCenter", poScreenCenter}})),
     PROPERTY(TForm, "BorderStyle",
              self.BorderStyle = Enum<TFormBorderStyle>(
                  v, {{"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog}})),
     PROPERTY(TForm, "BorderIcons",
-             self.BorderIcons = Set(v, {{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize},
-                                        {"biMaximize", biMaximize}, {"biHelp", biHelp}})),
+             self.BorderIcons = Set(v,
+                                    {{"biSystemMenu", biSystemMenu},
+                                     {"biMinimize", biMinimize},
+                                     {"biMaximize", biMaximize},
+                                     {"biHelp", biHelp}})),
     PROPERTY(TForm, "PixelsPerInch", self.PixelsPerInch = Int(v, 1, 10000)),
     PROPERTY(TForm, "TextHeight", self.TextHeight = Int(v, 1, 10000)),
 };

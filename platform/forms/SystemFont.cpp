@@ -51,8 +51,8 @@ SystemFont::SystemFont(const String& sample, int pixelSize)
     Fonts().FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
     font_ = Fonts().TTF_OpenFontIndex(reinterpret_cast<const char*>(file), pixelSize, index);
     if (!font_)
-        throw EPlatformError(String(std::string("Cannot open the font ") + reinterpret_cast<const char*>(file) + ": " +
-                                    TTF_GetError()));
+        throw EPlatformError(
+            String(std::string("Cannot open the font ") + reinterpret_cast<const char*>(file) + ": " + TTF_GetError()));
 }
 
 SystemFont::~SystemFont()

@@ -16,8 +16,7 @@ public:
 
     // Constructs a form owned by the application and stores it in *reference; the first
     // form created becomes the main form. When construction throws, *reference is null.
-    template <class TFormClass>
-    void CreateForm(TFormClass** reference)
+    template <class TFormClass> void CreateForm(TFormClass** reference)
     {
         *reference = nullptr;
         TFormClass* form = new TFormClass(this);

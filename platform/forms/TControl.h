@@ -16,11 +16,14 @@ public:
     TForm* Parent() const { return parent_; }
     void SetParent(TForm* parent);
 
-    bool Contains(int x, int y) const { return Visible && x >= Left && y >= Top && x < Left + Width && y < Top + Height; }
+    bool Contains(int x, int y) const
+    {
+        return Visible && x >= Left && y >= Top && x < Left + Width && y < Top + Height;
+    }
 
-    virtual void Paint(TCanvas&) {}
+    virtual void Paint(TCanvas&) { }
     // Delivers a press at client coordinates (x, y) relative to the control.
-    virtual void MouseDown(TMouseButton, TShiftState, int, int) {}
+    virtual void MouseDown(TMouseButton, TShiftState, int, int) { }
 
     int Left = 0;
     int Top = 0;

@@ -20,15 +20,11 @@ void Free(void* block, std::size_t bytes) noexcept;
 
 } // namespace PixelMemory
 
-template <class T>
-struct PixelAllocator {
+template <class T> struct PixelAllocator {
     using value_type = T;
 
     PixelAllocator() = default;
-    template <class U>
-    PixelAllocator(const PixelAllocator<U>&) noexcept
-    {
-    }
+    template <class U> PixelAllocator(const PixelAllocator<U>&) noexcept { }
 
     T* allocate(std::size_t n)
     {
@@ -39,9 +35,5 @@ struct PixelAllocator {
 
     void deallocate(T* block, std::size_t n) noexcept { PixelMemory::Free(block, n * sizeof(T)); }
 
-    template <class U>
-    bool operator==(const PixelAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <class U> bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
 };

@@ -121,7 +121,10 @@ Header ParseHeader(std::span<const std::uint8_t> body)
 // Walks the chunks of one PNG file, feeds IDAT to zlib and builds the bitmap at IEND.
 class PngReader {
 public:
-    explicit PngReader(std::span<const std::uint8_t> data) : data_(data) {}
+    explicit PngReader(std::span<const std::uint8_t> data)
+        : data_(data)
+    {
+    }
 
     Bitmap Read();
 
@@ -379,8 +382,8 @@ void PngReader::OnImageData(const Chunk& chunk)
             streamEnded_ = true;
             if (!rawFull_) {
                 if (z.AvailableOut() != 0 || rowsDone_ + bandFill_ != header_.height)
-                    Fail("image data is truncated (" + Num(InflatedBytes()) + " of "
-                        + Num(header_.height * rowStride_) + " bytes)");
+                    Fail("image data is truncated (" + Num(InflatedBytes()) + " of " + Num(header_.height * rowStride_)
+                         + " bytes)");
                 FinishBand(bandFill_);
             }
             if (z.AvailableIn() != 0)
@@ -404,7 +407,7 @@ Bitmap PngReader::BuildBitmap()
         if (allRows)
             Fail("compressed image stream is not terminated");
         Fail("image data is truncated (" + Num(InflatedBytes()) + " of " + Num(header_.height * rowStride_)
-            + " bytes)");
+             + " bytes)");
     }
     return std::move(bitmap_);
 }

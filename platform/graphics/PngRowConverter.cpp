@@ -16,7 +16,7 @@ namespace {
 // Four pixels a step with one byte shuffle; returns how many pixels it converted. Each step
 // loads 16 bytes and uses 12, so it stops while a whole load still lies inside the row.
 __attribute__((target("ssse3"))) std::size_t RgbToArgbShuffled(const std::uint8_t* row, std::size_t width,
-    std::uint32_t* out)
+                                                               std::uint32_t* out)
 {
     const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -32,7 +32,7 @@ __attribute__((target("ssse3"))) std::size_t RgbToArgbShuffled(const std::uint8_
 } // namespace
 
 PngRowConverter::PngRowConverter(std::uint8_t colourType, std::size_t width, const std::uint32_t* palette,
-    std::size_t paletteSize, std::uint32_t colourKey)
+                                 std::size_t paletteSize, std::uint32_t colourKey)
     : colourType_(colourType)
     , width_(width)
     , palette_(palette)
@@ -72,14 +72,14 @@ void PngRowConverter::Convert(const std::uint8_t* row, std::uint32_t* out) const
         break;
     case Rgba:
         for (std::size_t x = 0; x < width; ++x, row += 4)
-            out[x] = (std::uint32_t{row[3]} << 24) | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8)
-                | row[2];
+            out[x]
+                = (std::uint32_t{row[3]} << 24) | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8) | row[2];
         break;
     case Palette: {
         const std::uint8_t highest = *std::max_element(row, row + width);
         if (highest >= paletteSize_)
             throw EInvalidGraphic(String("PNG: palette index " + std::to_string(highest) + " out of range (PLTE has "
-                + std::to_string(paletteSize_) + " entries)"));
+                                         + std::to_string(paletteSize_) + " entries)"));
         for (std::size_t x = 0; x < width; ++x)
             out[x] = palette_[row[x]];
         break;

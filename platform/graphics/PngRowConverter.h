@@ -13,7 +13,7 @@ public:
     // `palette` holds `paletteSize` ARGB entries (palette images only); pixels equal to
     // `colourKey` become transparent, unless it is kNoKey.
     PngRowConverter(std::uint8_t colourType, std::size_t width, const std::uint32_t* palette, std::size_t paletteSize,
-        std::uint32_t colourKey);
+                    std::uint32_t colourKey);
 
     // Converts one row of `width` pixels. Raises EInvalidGraphic for a palette index beyond
     // the palette.

@@ -4,8 +4,7 @@ namespace {
 
 // The stride is a template parameter so that the compiler sees constant offsets and
 // keeps the dependency chains of the separate channels interleaved.
-template <std::size_t Bpp>
-void UnfilterSub(std::uint8_t* row, std::size_t n)
+template <std::size_t Bpp> void UnfilterSub(std::uint8_t* row, std::size_t n)
 {
     for (std::size_t i = Bpp; i < n; ++i)
         row[i] = static_cast<std::uint8_t>(row[i] + row[i - Bpp]);
@@ -77,8 +76,8 @@ void UnfilterFixed(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* p
 
 } // namespace
 
-void PngRowFilter::Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous,
-    std::size_t length, std::size_t bytesPerPixel)
+void PngRowFilter::Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t length,
+                            std::size_t bytesPerPixel)
 {
     switch (bytesPerPixel) {
     case 1:

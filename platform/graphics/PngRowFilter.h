@@ -11,6 +11,6 @@ public:
     // `row` holds `length` filtered bytes and is restored in place; `previous` is the
     // restored row above it, or all zeros for the first row. `bytesPerPixel` is 1..4.
     // `filter` must be below kFilterCount.
-    static void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous,
-        std::size_t length, std::size_t bytesPerPixel);
+    static void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t length,
+                         std::size_t bytesPerPixel);
 };

@@ -18,8 +18,8 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> data)
     // An opaque picture is described without alpha, in the same layout as the window's
     // pixels, so drawing it is a plain copy; a picture with alpha blends over what is below.
     SdlSurface surface(SDL_CreateRGBSurfaceWithFormatFrom(bitmap.pixels.data(), bitmap.width, bitmap.height, 32,
-                                                           bitmap.width * 4,
-                                                           opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888));
+                                                          bitmap.width * 4,
+                                                          opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888));
     if (!surface)
         ThrowSdlError("Cannot wrap the decoded picture");
     SDL_SetSurfaceBlendMode(surface.get(), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);

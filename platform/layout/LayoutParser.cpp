@@ -137,7 +137,8 @@ private:
         for (;;) {
             SkipBlank();
             if (AtEnd())
-                Fail("'end' missing for object " + object.name + " (opened on line " + std::to_string(object.line) + ")");
+                Fail("'end' missing for object " + object.name + " (opened on line " + std::to_string(object.line)
+                     + ")");
             const int line = line_;
             const std::size_t mark = pos_;
             const std::string word = QualifiedName();

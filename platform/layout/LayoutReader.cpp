@@ -36,7 +36,8 @@ void LayoutReader::Read(LayoutContext& root, std::string_view text)
 void LayoutReader::Read(LayoutContext& root, const LayoutObject& description)
 {
     if (description.className != root.LayoutClassName())
-        Fail(description.line, "the layout describes " + description.className + ", not " + std::string(root.LayoutClassName()));
+        Fail(description.line,
+             "the layout describes " + description.className + ", not " + std::string(root.LayoutClassName()));
     TComponent& rootComponent = root.LayoutComponent();
     rootComponent.Name = String(description.name);
     SetProperties(root, rootComponent, root.LayoutClass(), description);

@@ -12,10 +12,10 @@ struct LayoutValue {
 
     Kind kind = Kind::Integer;
     std::int64_t integer = 0;
-    String text;                        // Text
-    std::string identifier;             // Identifier
-    std::vector<std::string> members;   // Set
-    std::vector<std::uint8_t> binary;   // Binary
+    String text; // Text
+    std::string identifier; // Identifier
+    std::vector<std::string> members; // Set
+    std::vector<std::uint8_t> binary; // Binary
 
     // How the value looked, for error messages.
     std::string Describe() const;

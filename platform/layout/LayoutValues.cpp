@@ -37,8 +37,12 @@ TColor Color(const LayoutValue& value)
             Unexpected(value, "a colour from 0 to $FFFFFF");
         return static_cast<TColor>(value.integer);
     }
-    return Enum<TColor>(value, {{"clBtnFace", clBtnFace}, {"clWindow", clWindow}, {"clWindowText", clWindowText},
-                                   {"clBlack", clBlack}, {"clWhite", clWhite}});
+    return Enum<TColor>(value,
+                        {{"clBtnFace", clBtnFace},
+                         {"clWindow", clWindow},
+                         {"clWindowText", clWindowText},
+                         {"clBlack", clBlack},
+                         {"clWhite", clWhite}});
 }
 
 TCursor Cursor(const LayoutValue& value)

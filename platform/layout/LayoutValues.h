@@ -19,8 +19,7 @@ TColor Color(const LayoutValue& value);
 TCursor Cursor(const LayoutValue& value);
 [[noreturn]] void Unexpected(const LayoutValue& value, std::string_view expected);
 
-template <class E>
-E Enum(const LayoutValue& value, std::initializer_list<std::pair<std::string_view, E>> names)
+template <class E> E Enum(const LayoutValue& value, std::initializer_list<std::pair<std::string_view, E>> names)
 {
     if (value.kind == LayoutValue::Kind::Identifier)
         for (const auto& [name, e] : names)
@@ -38,12 +37,12 @@ unsigned Set(const LayoutValue& value, std::initializer_list<std::pair<std::stri
 } // namespace LayoutValues
 
 // One entry of a class's property table: `self` is the component as Class, `v` the layout value.
-#define PROPERTY(Class, Name, ...)                                                                            \
-    PropertyEntry                                                                                             \
-    {                                                                                                         \
-        Name, [](TComponent& component, const LayoutValue& v, LayoutContext& context) {                        \
-            auto& self = static_cast<Class&>(component);                                                      \
-            (void)context;                                                                                    \
-            __VA_ARGS__;                                                                                      \
-        }                                                                                                     \
+#define PROPERTY(Class, Name, ...)                                                                                     \
+    PropertyEntry                                                                                                      \
+    {                                                                                                                  \
+        Name, [](TComponent& component, const LayoutValue& v, LayoutContext& context) {                                \
+            auto& self = static_cast<Class&>(component);                                                               \
+            (void)context;                                                                                             \
+            __VA_ARGS__;                                                                                               \
+        }                                                                                                              \
     }

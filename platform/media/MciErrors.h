@@ -10,7 +10,10 @@
 // own explanation with it so that it reaches the user.
 class MciError {
 public:
-    MciError(std::uint32_t code = 0) : code_(code) {}
+    MciError(std::uint32_t code = 0)
+        : code_(code)
+    {
+    }
     std::uint32_t Code() const { return code_; }
     explicit operator bool() const { return code_ != 0; }
     // Errors compare by number alone. There is no conversion back to a number, so that a

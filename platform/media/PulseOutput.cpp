@@ -27,7 +27,10 @@ constexpr std::uint64_t Frames(std::chrono::milliseconds span)
 
 class PulseOutput::Connection {
 public:
-    explicit Connection(StreamRenderer& renderer) : renderer_(renderer) {}
+    explicit Connection(StreamRenderer& renderer)
+        : renderer_(renderer)
+    {
+    }
 
     ~Connection()
     {
@@ -61,7 +64,11 @@ public:
     // Holds the main loop's lock for the lifetime of the guard.
     class Lock {
     public:
-        explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+        explicit Lock(pa_threaded_mainloop* loop)
+            : loop_(loop)
+        {
+            pa_threaded_mainloop_lock(loop_);
+        }
         ~Lock() { pa_threaded_mainloop_unlock(loop_); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
@@ -193,8 +200,8 @@ MciError PulseOutput::Connection::Open()
     Lock lock(loop_);
     // A server that accepted the connection but does not answer must not hold the GUI
     // thread for long.
-    pa_time_event* timeout =
-        pa_context_rttime_new(context_, pa_rtclock_now() + kConnectTimeout.count() * PA_USEC_PER_MSEC, &OnTimeout, this);
+    pa_time_event* timeout = pa_context_rttime_new(
+        context_, pa_rtclock_now() + kConnectTimeout.count() * PA_USEC_PER_MSEC, &OnTimeout, this);
     const auto finish = [&](MciError e) {
         if (timeout)
             pa_threaded_mainloop_get_api(loop_)->time_free(timeout);
@@ -224,8 +231,7 @@ MciError PulseOutput::Connection::Open()
     attr.prebuf = 0;
     attr.minreq = Bytes(kRequest);
     attr.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
         return finish(Failure("The sound server refuses a stream"));
     for (;;) {
@@ -266,7 +272,8 @@ std::uint64_t PulseOutput::Connection::ReadIndex() const
         return 0;
     std::uint64_t index = static_cast<std::uint64_t>(timing->read_index) / kFrameBytes;
     if (timing->playing)
-        index += static_cast<std::uint64_t>(pa_timeval_age(&timing->timestamp)) * AudioSink::kSampleRate / PA_USEC_PER_SEC;
+        index += static_cast<std::uint64_t>(pa_timeval_age(&timing->timestamp)) * AudioSink::kSampleRate
+            / PA_USEC_PER_SEC;
     return index;
 }
 
@@ -277,7 +284,8 @@ std::uint64_t PulseOutput::Connection::RewriteIndex() const
 
 void PulseOutput::Connection::Fill(std::size_t bytes, pa_seek_mode_t seek)
 {
-    std::int64_t offset = seek == PA_SEEK_ABSOLUTE ? static_cast<std::int64_t>(renderer_.WriteIndex() * kFrameBytes) : 0;
+    std::int64_t offset
+        = seek == PA_SEEK_ABSOLUTE ? static_cast<std::int64_t>(renderer_.WriteIndex() * kFrameBytes) : 0;
     while (bytes >= kFrameBytes) {
         void* data = nullptr;
         std::size_t n = bytes;

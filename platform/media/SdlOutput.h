@@ -38,9 +38,15 @@ private:
     class Device {
     public:
         Device() = default;
-        explicit Device(std::uint32_t id) : id_(id) {}
+        explicit Device(std::uint32_t id)
+            : id_(id)
+        {
+        }
         ~Device() { reset(); }
-        Device(Device&& o) noexcept : id_(std::exchange(o.id_, 0)) {}
+        Device(Device&& o) noexcept
+            : id_(std::exchange(o.id_, 0))
+        {
+        }
         Device& operator=(Device&& o) noexcept;
         std::uint32_t get() const { return id_; }
         void reset();

@@ -94,9 +94,12 @@ std::uint64_t TMediaPlayer::Query(MciStatusItem item) const
 TMPModes TMediaPlayer::Mode() const
 {
     switch (static_cast<MciMode>(Query(MciStatusItem::Mode))) {
-    case MciMode::NotReady: return mpNotReady;
-    case MciMode::Stopped: return mpStopped;
-    case MciMode::Playing: return mpPlaying;
+    case MciMode::NotReady:
+        return mpNotReady;
+    case MciMode::Stopped:
+        return mpStopped;
+    case MciMode::Playing:
+        return mpPlaying;
     }
     return mpNotReady;
 }

@@ -33,7 +33,10 @@ using StreamHandle = std::unique_ptr<SDL_AudioStream, StreamFree>;
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -98,9 +101,9 @@ struct CacheKey {
 
     bool operator==(const CacheKey& o) const
     {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec;
     }
 };
 
@@ -142,7 +145,6 @@ bool BoundChunkSizes(std::span<const std::uint8_t> bytes, std::vector<std::uint8
     return false;
 }
 
-
 std::uint16_t GetU16(const std::uint8_t* p)
 {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -170,9 +172,9 @@ bool FindPlainSamples(std::span<const std::uint8_t> head, std::size_t& offset, s
             if (format || size < 16)
                 return false;
             const std::uint8_t* f = chunk + 8;
-            format = GetU16(f) == 1 && GetU16(f + 2) == 1 && GetU32(f + 4) == AudioSink::kSampleRate &&
-                     GetU32(f + 8) == AudioSink::kSampleRate * sizeof(Sample) && GetU16(f + 12) == sizeof(Sample) &&
-                     GetU16(f + 14) == 16;
+            format = GetU16(f) == 1 && GetU16(f + 2) == 1 && GetU32(f + 4) == AudioSink::kSampleRate
+                && GetU32(f + 8) == AudioSink::kSampleRate * sizeof(Sample) && GetU16(f + 12) == sizeof(Sample)
+                && GetU16(f + 14) == 16;
             if (!format)
                 return false;
         }
@@ -212,7 +214,7 @@ MciError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer
     FileDescriptor fd(::open(bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)
         return OpenErrno(errno);
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
         return MciErr::FileReadError;
     if (!S_ISREG(st.st_mode))
@@ -245,9 +247,10 @@ MciError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer
         return MciErr::FileReadError;
     std::size_t offset = 0;
     std::size_t length = 0;
-    if (std::endian::native == std::endian::little &&
-        FindPlainSamples(std::span(head.data(), static_cast<std::size_t>(headBytes)), offset, length)) {
-        const std::size_t available = static_cast<std::size_t>(st.st_size) - std::min(offset, static_cast<std::size_t>(st.st_size));
+    if (std::endian::native == std::endian::little
+        && FindPlainSamples(std::span(head.data(), static_cast<std::size_t>(headBytes)), offset, length)) {
+        const std::size_t available
+            = static_cast<std::size_t>(st.st_size) - std::min(offset, static_cast<std::size_t>(st.st_size));
         const std::size_t frames = std::min(length, available) / sizeof(Sample);
         if (frames == 0)
             return MciErr::CannotPlayFile;
@@ -330,8 +333,8 @@ MciError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer& o
     const std::size_t inFrames = rawLength / frameBytes;
     if (inFrames == 0)
         return MciErr::CannotPlayFile;
-    const std::uint64_t outFrames =
-        static_cast<std::uint64_t>(inFrames) * AudioSink::kSampleRate / static_cast<std::uint64_t>(source.freq);
+    const std::uint64_t outFrames
+        = static_cast<std::uint64_t>(inFrames) * AudioSink::kSampleRate / static_cast<std::uint64_t>(source.freq);
     if (outFrames > kMaxFrames)
         return MciErr::FileTooLarge;
 

@@ -19,11 +19,11 @@ TEST(String, ArbitraryBytesRoundTripLosslessly)
     // A Linux path may hold any bytes but '/' and NUL; every one must survive the trip.
     const std::string cases[] = {
         std::string("/tmp/\xff\xfe/a1.wav"),
-        std::string("\xc3\x28"),             // bad continuation
-        std::string("\xe6\x9c"),             // truncated sequence
-        std::string("\xc0\xaf"),             // overlong '/'
-        std::string("\xed\xa0\x80"),         // encoded surrogate
-        std::string("\xf4\x90\x80\x80"),     // above U+10FFFF
+        std::string("\xc3\x28"), // bad continuation
+        std::string("\xe6\x9c"), // truncated sequence
+        std::string("\xc0\xaf"), // overlong '/'
+        std::string("\xed\xa0\x80"), // encoded surrogate
+        std::string("\xf4\x90\x80\x80"), // above U+10FFFF
         std::string("ok \xe5\xb0\x8f \x80"), // valid text, then a stray byte
     };
     for (const std::string& bytes : cases)

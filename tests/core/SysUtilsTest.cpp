@@ -32,7 +32,11 @@ TEST(SysUtils, AnsiLowerCaseMapsEveryScriptOneCharacterToOne)
 
 TEST(SysUtils, AnsiLowerCaseKeepsStrayBytesAndLoneSurrogates)
 {
-    EXPECT_EQ(AnsiLowerCase(String::FromBytes("A\xff\xc3" "B")).ToBytes(), "a\xff\xc3" "b");
+    EXPECT_EQ(AnsiLowerCase(String::FromBytes("A\xff\xc3"
+                                              "B"))
+                  .ToBytes(),
+              "a\xff\xc3"
+              "b");
     const std::u16string lone = {u'A', 0xD801, u'B', 0xDC00, u'C'};
     EXPECT_EQ(AnsiLowerCase(String(lone)).u16(), (std::u16string{u'a', 0xD801, u'b', 0xDC00, u'c'}));
 }

@@ -47,7 +47,7 @@ TEST(Application, ErrorTextFollowsTheBoxRules)
     } cases[] = {
         {Exception("Resource TForm1 not found"), "Resource TForm1 not found."},
         {Exception("Already ends with a full stop."), "Already ends with a full stop."},
-        {Exception("Ends in a bang!"), "Ends in a bang!"},   // '!' sorts below '.'
+        {Exception("Ends in a bang!"), "Ends in a bang!"}, // '!' sorts below '.'
         {Exception("Ends in a comma,"), "Ends in a comma,"}, // ',' sorts below '.'
         {Exception("Ends in a slash/"), "Ends in a slash/."},
         {Exception("Ends in a digit 7"), "Ends in a digit 7."},

@@ -70,8 +70,8 @@ protected:
     static int WatchBoxes(void* data, SDL_Event* event)
     {
         auto* self = static_cast<EventLoop*>(data);
-        if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_SHOWN ||
-            event->window.windowID == self->form->WindowID())
+        if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_SHOWN
+            || event->window.windowID == self->form->WindowID())
             return 1;
         SDL_Window* window = SDL_GetWindowFromID(event->window.windowID);
         int width = 0, height = 0;
@@ -110,10 +110,13 @@ TEST_F(EventLoop, AnErrorFromAHandlerIsReportedByItsKindAndTheLoopRunsOn)
         std::vector<ShownBox> boxes;
     } cases[] = {
         {"Exception", [&] { throw Exception(message); }, {{title.ToUtf8(), WidthFor(String(message) + ".")}}},
-        {"wrapped Exception", [&] { throw Exception("outer", EPlatformError(message)); },
+        {"wrapped Exception",
+         [&] { throw Exception("outer", EPlatformError(message)); },
          {{title.ToUtf8(), WidthFor(String(message) + ".")}}},
         {"EAbort", [] { throw EAbort("silent"); }, {}},
-        {"std::exception", [] { throw std::runtime_error("a foreign error"); }, {{"Error", WidthFor("a foreign error")}}},
+        {"std::exception",
+         [] { throw std::runtime_error("a foreign error"); },
+         {{"Error", WidthFor("a foreign error")}}},
         {"anything else", [] { throw 42; }, {{"Error", WidthFor("Unknown error")}}},
     };
     for (const Case& c : cases) {

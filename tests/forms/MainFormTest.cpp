@@ -54,7 +54,8 @@ TEST_F(MainForm, IsBuiltFromItsLayout)
 
     ASSERT_EQ(form->ComponentCount(), 6);
     ASSERT_EQ(form->Controls().size(), 6u);
-    const TComponent* fields[] = {form->Image1, form->Shape1, form->MediaPlayer1, form->Shape2, form->Shape3, form->Shape4};
+    const TComponent* fields[]
+        = {form->Image1, form->Shape1, form->MediaPlayer1, form->Shape2, form->Shape3, form->Shape4};
     for (int i = 0; i < 6; ++i) {
         const Bounds& b = kComponents[i];
         auto* control = dynamic_cast<TControl*>(form->Components(i));
@@ -134,9 +135,18 @@ TEST_F(MainForm, HitTestingCoversEveryPixelOfEachMarkAndNothingElse)
         int x, y;
         const TControl* expected;
     } cases[] = {
-        {40, 272, form->Shape1},  {72, 304, form->Shape1},  {39, 272, form->Image1}, {73, 272, form->Image1},
-        {40, 305, form->Image1},  {128, 272, form->Shape2}, {160, 304, form->Shape2}, {216, 288, form->Shape3},
-        {304, 272, form->Shape4}, {336, 304, form->Shape4}, {337, 304, form->Image1}, {200, 40, form->Image1},
+        {40, 272, form->Shape1},
+        {72, 304, form->Shape1},
+        {39, 272, form->Image1},
+        {73, 272, form->Image1},
+        {40, 305, form->Image1},
+        {128, 272, form->Shape2},
+        {160, 304, form->Shape2},
+        {216, 288, form->Shape3},
+        {304, 272, form->Shape4},
+        {336, 304, form->Shape4},
+        {337, 304, form->Image1},
+        {200, 40, form->Image1},
         // The hidden media player takes no presses.
         {120, 40, form->Image1},
         // The bottom row shows the window colour: no control lies there.

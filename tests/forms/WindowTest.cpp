@@ -100,7 +100,9 @@ TEST_F(Window, PressesReachTheMarkUnderThePointerWithEveryButton)
 {
     std::vector<Recorded> presses;
     for (TShape* shape : {form->Shape1, form->Shape2, form->Shape3, form->Shape4})
-        shape->OnMouseDown = [&](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { presses.push_back({s, b, sh, x, y}); };
+        shape->OnMouseDown = [&](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+            presses.push_back({s, b, sh, x, y});
+        };
 
     struct Case {
         int x, y;

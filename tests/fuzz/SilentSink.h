@@ -17,7 +17,7 @@ public:
         voice = ++last_;
         return MciErr::None;
     }
-    void Stop(std::uint64_t) override {}
+    void Stop(std::uint64_t) override { }
     VoiceState Query(std::uint64_t voice) override
     {
         VoiceState state;

@@ -24,7 +24,10 @@ namespace {
 
 class FuzzForm : public TForm {
 public:
-    FuzzForm() : TForm(nullptr) {}
+    FuzzForm()
+        : TForm(nullptr)
+    {
+    }
     TImage* Image1 = nullptr;
     TShape* Shapes[4] = {};
     TMediaPlayer* MediaPlayer1 = nullptr;
@@ -34,7 +37,10 @@ public:
 // The form's published names as the main window has them: a picture, four marks and a player.
 class FuzzRoot final : public LayoutContext {
 public:
-    explicit FuzzRoot(FuzzForm& form) : form_(form) {}
+    explicit FuzzRoot(FuzzForm& form)
+        : form_(form)
+    {
+    }
     std::string_view LayoutClassName() const override { return "TForm1"; }
     const ComponentClass& LayoutClass() const override { return TForm::Class(); }
     TComponent& LayoutComponent() override { return form_; }
@@ -56,15 +62,15 @@ public:
     }
     TMouseEvent FindMouseHandler(std::string_view name) override
     {
-        if (name.size() != 15 || !name.starts_with("Shape") || !name.ends_with("MouseDown") || name[5] < '1' || name[5] > '4')
+        if (name.size() != 15 || !name.starts_with("Shape") || !name.ends_with("MouseDown") || name[5] < '1'
+            || name[5] > '4')
             return {};
         FuzzForm* form = &form_;
         return [form](TObject*, TMouseButton, TShiftState, int, int) { ++form->presses; };
     }
 
 private:
-    template <class T>
-    static std::string Bind(T*& field, TComponent& component)
+    template <class T> static std::string Bind(T*& field, TComponent& component)
     {
         field = dynamic_cast<T*>(&component);
         return field ? "" : "the field has another type";

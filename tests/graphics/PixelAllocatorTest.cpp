@@ -40,8 +40,13 @@ std::size_t VirtualSizeKib()
 
 TEST(PixelMemory, EveryBlockIsWritableToItsLastByteAndLargeOnesGoBackToTheSystem)
 {
-    const std::size_t sizes[] = {1, PixelMemory::kLargeBlock - 1, PixelMemory::kLargeBlock, PixelMemory::kHugePage,
-        PixelMemory::kHugePage + 1, 729 * 346 * 4, 5 * PixelMemory::kHugePage - 4096};
+    const std::size_t sizes[] = {1,
+                                 PixelMemory::kLargeBlock - 1,
+                                 PixelMemory::kLargeBlock,
+                                 PixelMemory::kHugePage,
+                                 PixelMemory::kHugePage + 1,
+                                 729 * 346 * 4,
+                                 5 * PixelMemory::kHugePage - 4096};
     for (std::size_t size : sizes) {
         auto* block = static_cast<unsigned char*>(PixelMemory::Allocate(size));
         ASSERT_NE(block, nullptr) << size;

@@ -40,7 +40,7 @@ void PngBuilder::U32(std::uint32_t v)
 }
 
 Bytes PngBuilder::Header(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colourType,
-    std::uint8_t interlace)
+                         std::uint8_t interlace)
 {
     Bytes h;
     for (std::uint32_t v : {width, height})
@@ -72,7 +72,7 @@ Bytes PngBuilder::ZlibStored(std::span<const std::uint8_t> raw, std::size_t bloc
 }
 
 Bytes PngBuilder::Filter(std::span<const std::uint8_t> pixels, std::size_t rowBytes, std::size_t bpp,
-    std::span<const std::uint8_t> filters)
+                         std::span<const std::uint8_t> filters)
 {
     Bytes out;
     const std::size_t rows = pixels.size() / rowBytes;
@@ -87,16 +87,23 @@ Bytes PngBuilder::Filter(std::span<const std::uint8_t> pixels, std::size_t rowBy
             const int c = up && i >= bpp ? up[i - bpp] : 0;
             int predicted = 0;
             switch (filter) {
-            case 1: predicted = a; break;
-            case 2: predicted = b; break;
-            case 3: predicted = (a + b) / 2; break;
+            case 1:
+                predicted = a;
+                break;
+            case 2:
+                predicted = b;
+                break;
+            case 3:
+                predicted = (a + b) / 2;
+                break;
             case 4: {
                 const int p = a + b - c;
                 const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
                 predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
             out.push_back(static_cast<std::uint8_t>(cur[i] - predicted));
         }
@@ -144,16 +151,20 @@ std::uint32_t PngBuilder::Adler32(std::span<const std::uint8_t> bytes)
 std::size_t ChannelsOf(std::uint8_t colourType)
 {
     switch (colourType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 1;
     }
 }
 
 Bytes MakePng(std::uint32_t width, std::uint32_t height, std::uint8_t colourType, std::span<const std::uint8_t> pixels,
-    std::span<const std::uint8_t> filters, std::span<const std::uint8_t> palette,
-    std::span<const std::uint8_t> transparency)
+              std::span<const std::uint8_t> filters, std::span<const std::uint8_t> palette,
+              std::span<const std::uint8_t> transparency)
 {
     const std::size_t bpp = ChannelsOf(colourType);
     PngBuilder png;

@@ -20,13 +20,13 @@ public:
     const Bytes& Data() const { return data_; }
 
     static Bytes Header(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colourType,
-        std::uint8_t interlace = 0);
+                        std::uint8_t interlace = 0);
     // A zlib stream made of stored (uncompressed) deflate blocks of at most `blockSize` bytes.
     static Bytes ZlibStored(std::span<const std::uint8_t> raw, std::size_t blockSize = 65535);
     // Filters `pixels` (rows of `rowBytes` bytes) row by row, filters[y % filters.size()] for
     // row y, and prefixes each row with its filter byte.
     static Bytes Filter(std::span<const std::uint8_t> pixels, std::size_t rowBytes, std::size_t bytesPerPixel,
-        std::span<const std::uint8_t> filters);
+                        std::span<const std::uint8_t> filters);
     // Rewrites every chunk's CRC so that damage inside chunks reaches the deeper checks.
     static void FixCrcs(Bytes& png);
 
@@ -41,8 +41,8 @@ private:
 // A complete, valid 8-bit image of `colourType` holding `pixels` (unfiltered samples),
 // with an optional palette and tRNS body inserted before the single IDAT.
 Bytes MakePng(std::uint32_t width, std::uint32_t height, std::uint8_t colourType, std::span<const std::uint8_t> pixels,
-    std::span<const std::uint8_t> filters, std::span<const std::uint8_t> palette = {},
-    std::span<const std::uint8_t> transparency = {});
+              std::span<const std::uint8_t> filters, std::span<const std::uint8_t> palette = {},
+              std::span<const std::uint8_t> transparency = {});
 
 // Samples per pixel of an 8-bit colour type.
 std::size_t ChannelsOf(std::uint8_t colourType);

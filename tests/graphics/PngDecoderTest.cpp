@@ -32,20 +32,24 @@ std::uint32_t Expected(std::uint8_t colourType, const std::uint8_t* s)
         return (a << 24) | (r << 16) | (g << 8) | b;
     };
     switch (colourType) {
-    case 0: return argb(255, s[0], s[0], s[0]);
-    case 2: return argb(255, s[0], s[1], s[2]);
+    case 0:
+        return argb(255, s[0], s[0], s[0]);
+    case 2:
+        return argb(255, s[0], s[1], s[2]);
     case 3: {
         const std::uint8_t* rgb = &kPalette[3 * s[0]];
         return argb(s[0] < kPaletteAlpha.size() ? kPaletteAlpha[s[0]] : 255, rgb[0], rgb[1], rgb[2]);
     }
-    case 4: return argb(s[1], s[0], s[0], s[0]);
-    default: return argb(s[3], s[0], s[1], s[2]);
+    case 4:
+        return argb(s[1], s[0], s[0], s[0]);
+    default:
+        return argb(s[3], s[0], s[1], s[2]);
     }
 }
 
 using ColourAndFilters = std::tuple<std::uint8_t, Bytes>;
 
-class PngGoodImage : public testing::TestWithParam<ColourAndFilters> {};
+class PngGoodImage : public testing::TestWithParam<ColourAndFilters> { };
 
 TEST_P(PngGoodImage, DecodesExactPixels)
 {
@@ -71,14 +75,15 @@ TEST_P(PngGoodImage, DecodesExactPixels)
 // Each filter alone (which also covers its special case on the first row), and a mix that
 // puts every filter below every other.
 INSTANTIATE_TEST_SUITE_P(AllColourTypesAndFilters, PngGoodImage,
-    testing::Combine(testing::Values(0, 2, 3, 4, 6),
-        testing::Values(Bytes{0}, Bytes{1}, Bytes{2}, Bytes{3}, Bytes{4}, Bytes{4, 3, 2, 1, 0}, Bytes{2, 4, 1, 3})),
-    [](const testing::TestParamInfo<ColourAndFilters>& info) {
-        std::string name = "Colour" + std::to_string(std::get<0>(info.param)) + "_Filters";
-        for (std::uint8_t f : std::get<1>(info.param))
-            name += std::to_string(f);
-        return name;
-    });
+                         testing::Combine(testing::Values(0, 2, 3, 4, 6),
+                                          testing::Values(Bytes{0}, Bytes{1}, Bytes{2}, Bytes{3}, Bytes{4},
+                                                          Bytes{4, 3, 2, 1, 0}, Bytes{2, 4, 1, 3})),
+                         [](const testing::TestParamInfo<ColourAndFilters>& info) {
+                             std::string name = "Colour" + std::to_string(std::get<0>(info.param)) + "_Filters";
+                             for (std::uint8_t f : std::get<1>(info.param))
+                                 name += std::to_string(f);
+                             return name;
+                         });
 
 // Rows are restored a band of about 32 KiB at a time; these images span several bands, so
 // the filters that read the row above also read it across a band boundary, and the last band
@@ -90,7 +95,7 @@ struct WideImage {
     std::uint8_t colourType;
 };
 
-class PngWideImage : public testing::TestWithParam<WideImage> {};
+class PngWideImage : public testing::TestWithParam<WideImage> { };
 
 TEST_P(PngWideImage, DecodesEveryRowOfEveryBand)
 {
@@ -105,16 +110,18 @@ TEST_P(PngWideImage, DecodesEveryRowOfEveryBand)
     std::size_t wrong = 0;
     for (std::uint32_t y = 0; y < image.height; ++y)
         for (std::uint32_t x = 0; x < image.width; ++x)
-            if (bitmap.Pixel(x, y) != Expected(image.colourType, &pixels[(std::size_t{y} * image.width + x) * channels]))
+            if (bitmap.Pixel(x, y)
+                != Expected(image.colourType, &pixels[(std::size_t{y} * image.width + x) * channels]))
                 ++wrong;
     EXPECT_EQ(wrong, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, PngWideImage,
-    testing::Values(WideImage{"ThreeRowsABand", 3000, 10, 2}, WideImage{"OneRowABand", 12000, 5, 6},
-        WideImage{"RowWiderThanABand", 16384, 3, 4}, WideImage{"ManyBands", 729, 346, 2},
-        WideImage{"NarrowAndTall", 1, 16384, 0}),
-    [](const testing::TestParamInfo<WideImage>& info) { return std::string(info.param.name); });
+                         testing::Values(WideImage{"ThreeRowsABand", 3000, 10, 2},
+                                         WideImage{"OneRowABand", 12000, 5, 6},
+                                         WideImage{"RowWiderThanABand", 16384, 3, 4},
+                                         WideImage{"ManyBands", 729, 346, 2}, WideImage{"NarrowAndTall", 1, 16384, 0}),
+                         [](const testing::TestParamInfo<WideImage>& info) { return std::string(info.param.name); });
 
 TEST(PngDecoder, RgbRowsOfEveryWidthAroundTheVectorStep)
 {
@@ -181,8 +188,7 @@ TEST(PngDecoder, PaethBreaksTiesInPredictorOrder)
 
     const Bitmap bitmap = PngDecoder::Decode(MakePng(3, 2, 0, grey, Bytes{4}));
 
-    EXPECT_EQ(bitmap.pixels,
-        (Bitmap::Pixels{0xFF141414, 0xFF282828, 0xFF0A0A0A, 0xFF0A0A0A, 0xFF646464, 0xFF4D4D4D}));
+    EXPECT_EQ(bitmap.pixels, (Bitmap::Pixels{0xFF141414, 0xFF282828, 0xFF0A0A0A, 0xFF0A0A0A, 0xFF646464, 0xFF4D4D4D}));
 }
 
 TEST(PngDecoder, ReadsImageFromAnotherEncoder)

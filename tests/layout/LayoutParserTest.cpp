@@ -56,13 +56,17 @@ TEST(LayoutParser, MalformedTextNamesTheLineAndTheFault)
         {"object Form1: TForm1\n  Data = {0A1}\nend\n", "Line 2: the binary value has an odd number of hex digits"},
         {"object Form1: TForm1\n  Data = {0G}\nend\n", "Line 2: expected a hex digit in the binary value, found 'G'"},
         {"object Form1: TForm1\n  Data = {00\n", "Line 3: the binary value opened on line 2 is not closed with '}'"},
-        {"object Form1: TForm1\n  Data = {0011\n  22\n  3}\nend\n", "Line 4: the binary value has an odd number of hex digits"},
-        {"object Form1: TForm1\n  Data = {0011\n  2\n  G3}\nend\n", "Line 4: expected a hex digit in the binary value, found 'G'"},
-        {"object Form1: TForm1\n  Data = {0011\n  2233x4}\nend\n", "Line 3: expected a hex digit in the binary value, found 'x'"},
+        {"object Form1: TForm1\n  Data = {0011\n  22\n  3}\nend\n",
+         "Line 4: the binary value has an odd number of hex digits"},
+        {"object Form1: TForm1\n  Data = {0011\n  2\n  G3}\nend\n",
+         "Line 4: expected a hex digit in the binary value, found 'G'"},
+        {"object Form1: TForm1\n  Data = {0011\n  2233x4}\nend\n",
+         "Line 3: expected a hex digit in the binary value, found 'x'"},
         {"object Form1: TForm1\n  S = [a b]\nend\n", "Line 2: expected ',' or ']' in the set, found 'b]'"},
         {"object Form1: TForm1\n  Caption = #70000\nend\n", "Line 2: the character code is above 65535"},
         {"object Form1: TForm1\n  Left = 1 2\nend\n", "Line 2: unexpected text at the end of the line, found '2'"},
-        {"object Form1: TForm1\n  object A: TShape\n  end\n", "Line 4: 'end' missing for object Form1 (opened on line 1)"},
+        {"object Form1: TForm1\n  object A: TShape\n  end\n",
+         "Line 4: 'end' missing for object Form1 (opened on line 1)"},
         {"object Form1: TForm1\nend\nend\n", "Line 3: unexpected text after the final 'end'"},
     };
     for (const Case& c : cases) {
@@ -78,7 +82,7 @@ TEST(LayoutParser, MalformedTextNamesTheLineAndTheFault)
 TEST(LayoutParser, SurvivesEveryTruncation)
 {
     const std::string text = "object Form1: TForm1\n  Caption = 'a'#66\n  S = [x, y]\n  D = {00FF}\n"
-                              "  object A: TShape\n    Left = -5\n  end\nend\n";
+                             "  object A: TShape\n    Left = -5\n  end\nend\n";
     for (std::size_t n = 0; n < text.size(); ++n) {
         try {
             LayoutParser::Parse(std::string_view(text).substr(0, n));

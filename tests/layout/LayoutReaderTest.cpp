@@ -31,8 +31,12 @@ public:
 };
 
 const PropertyEntry kKnobProperties[] = {
-    {"Size", [](TComponent& c, const LayoutValue& v, LayoutContext&) { static_cast<Knob&>(c).Size = LayoutValues::Int(v, 0, 100); }},
-    {"Lit", [](TComponent& c, const LayoutValue& v, LayoutContext&) { static_cast<Knob&>(c).Lit = LayoutValues::Bool(v); }},
+    {"Size",
+     [](TComponent& c, const LayoutValue& v, LayoutContext&) {
+         static_cast<Knob&>(c).Size = LayoutValues::Int(v, 0, 100);
+     }},
+    {"Lit",
+     [](TComponent& c, const LayoutValue& v, LayoutContext&) { static_cast<Knob&>(c).Lit = LayoutValues::Bool(v); }},
     {"OnPress",
      [](TComponent& c, const LayoutValue& v, LayoutContext& context) {
          static_cast<Knob&>(c).OnPress = context.FindMouseHandler(v.identifier);
@@ -40,12 +44,15 @@ const PropertyEntry kKnobProperties[] = {
              throw EReadError(String("no handler " + v.identifier));
      }},
 };
-const ComponentClass kKnobClass{"TKnob", [](TComponent* owner) -> TComponent* { return new Knob(owner); }, kKnobProperties};
+const ComponentClass kKnobClass{"TKnob", [](TComponent* owner) -> TComponent* { return new Knob(owner); },
+                                kKnobProperties};
 
 const PropertyEntry kLabelProperties[] = {
-    {"Text", [](TComponent& c, const LayoutValue& v, LayoutContext&) { static_cast<Label&>(c).Text = LayoutValues::Text(v); }},
+    {"Text",
+     [](TComponent& c, const LayoutValue& v, LayoutContext&) { static_cast<Label&>(c).Text = LayoutValues::Text(v); }},
 };
-const ComponentClass kLabelClass{"TLabel", [](TComponent* owner) -> TComponent* { return new Label(owner); }, kLabelProperties};
+const ComponentClass kLabelClass{"TLabel", [](TComponent* owner) -> TComponent* { return new Label(owner); },
+                                 kLabelProperties};
 
 const PropertyEntry kPanelProperties[] = {
     {"Title", [](TComponent&, const LayoutValue& v, LayoutContext&) { LayoutValues::Text(v); }},
@@ -123,14 +130,19 @@ TEST(LayoutReader, BadDescriptionsNameTheLineAndTheThing)
     } cases[] = {
         {"object Knob1: TDial\n  end\n", "Line 2: unknown class TDial"},
         {"object Knob1: TKnob\n    Colour = 3\n  end\n", "Line 3: TKnob has no property Colour"},
-        {"object Knob1: TKnob\n    Size = 'big'\n  end\n", "Line 3: bad value for Knob1.Size: expected an integer, found 'big'"},
+        {"object Knob1: TKnob\n    Size = 'big'\n  end\n",
+         "Line 3: bad value for Knob1.Size: expected an integer, found 'big'"},
         {"object Knob1: TKnob\n    Size = 101\n  end\n",
          "Line 3: bad value for Knob1.Size: expected an integer from 0 to 100, found 101"},
-        {"object Knob1: TKnob\n    Lit = Yes\n  end\n", "Line 3: bad value for Knob1.Lit: expected one of False True, found Yes"},
-        {"object Knob1: TKnob\n    OnPress = Knob9Press\n  end\n", "Line 3: bad value for Knob1.OnPress: no handler Knob9Press"},
+        {"object Knob1: TKnob\n    Lit = Yes\n  end\n",
+         "Line 3: bad value for Knob1.Lit: expected one of False True, found Yes"},
+        {"object Knob1: TKnob\n    OnPress = Knob9Press\n  end\n",
+         "Line 3: bad value for Knob1.OnPress: no handler Knob9Press"},
         {"object Knob1: TLabel\n  end\n", "Line 2: Knob1 does not fit the field TPanel1.Knob1"},
-        {"object Label1: TLabel\n  end\n  object Label1: TLabel\n  end\n", "Line 4: a component named Label1 already exists"},
-        {"object Label1: TLabel\n    object Inner: TLabel\n    end\n  end\n", "Line 3: Label1 cannot contain other components"},
+        {"object Label1: TLabel\n  end\n  object Label1: TLabel\n  end\n",
+         "Line 4: a component named Label1 already exists"},
+        {"object Label1: TLabel\n    object Inner: TLabel\n    end\n  end\n",
+         "Line 3: Label1 cannot contain other components"},
         {"object Panel2: TPanel\n  end\n", "Line 2: unknown class TPanel"},
     };
     for (const Case& c : cases) {

@@ -112,7 +112,7 @@ TEST_F(MciTest, CapabilitiesOfTheWaveDevice)
 {
     const MciDeviceId id = OpenTone();
     const std::pair<MciCapability, bool> expected[] = {
-        {MciCapability::CanPlay, true}, {MciCapability::CanRecord, false}, {MciCapability::CanEject, false},
+        {MciCapability::CanPlay, true},  {MciCapability::CanRecord, false}, {MciCapability::CanEject, false},
         {MciCapability::CanSave, false}, {MciCapability::HasVideo, false},
     };
     for (const auto& [item, value] : expected) {

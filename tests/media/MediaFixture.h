@@ -38,7 +38,8 @@ inline std::vector<float> Sine(double hz, int rate, double seconds, double ampli
     const auto frames = static_cast<std::size_t>(seconds * rate);
     std::vector<float> out(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+        const auto v
+            = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
         for (int c = 0; c < channels; ++c)
             out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = v;
     }

@@ -119,7 +119,7 @@ void PrintTo(const StuckClose& c, std::ostream* out)
     *out << c.name;
 }
 
-class StuckCloses : public PlayerFaultTest, public ::testing::WithParamInterface<StuckClose> {};
+class StuckCloses : public PlayerFaultTest, public ::testing::WithParamInterface<StuckClose> { };
 
 TEST_P(StuckCloses, OpenNeverLeavesTwoDevicesOrTwoTones)
 {

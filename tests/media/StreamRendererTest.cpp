@@ -26,7 +26,11 @@ SoundBuffer Samples(const std::vector<float>& tone)
 // only after the consumer passed them, are heard as silence.
 class FakeServer {
 public:
-    explicit FakeServer(StreamRenderer& renderer) : renderer_(renderer) { renderer_.Reset(); }
+    explicit FakeServer(StreamRenderer& renderer)
+        : renderer_(renderer)
+    {
+        renderer_.Reset();
+    }
 
     // The server asks for as much as keeps `kQueued` frames ahead of its read index.
     void Refill()
@@ -38,8 +42,7 @@ public:
 
     // What the output does on a start or a cut: go back to `at`, change the voice, write a
     // full buffer from there.
-    template <typename Change>
-    void Rewrite(std::uint64_t at, Change change)
+    template <typename Change> void Rewrite(std::uint64_t at, Change change)
     {
         renderer_.RewindTo(at);
         change();
@@ -144,7 +147,8 @@ TEST_F(StreamRendererTest, RewritesDuringAFadeKeepItGoingAndNeverUndoAnEarlierCu
     server.Rewrite(stop + 120, [&] { renderer.Start(e5.data(), 0, e5.size(), 2); });
     server.Play(4000);
 
-    EXPECT_LE(vtest::LargestJump(server.heard).size, (kSineStep + 0.5 * 2.0 * std::numbers::pi * 660.0 / 48000.0) * 1.01);
+    EXPECT_LE(vtest::LargestJump(server.heard).size,
+              (kSineStep + 0.5 * 2.0 * std::numbers::pi * 660.0 / 48000.0) * 1.01);
     // After the fade only the new tone is heard, from its first sample at the rewrite.
     for (std::size_t i = stop + kFade; i < server.heard.size(); ++i)
         ASSERT_FLOAT_EQ(server.heard[i], e5[i - stop - 120] / 32768.0f) << "frame " << i;
@@ -166,11 +170,9 @@ TEST_F(StreamRendererTest, VoiceStateFollowsTheHeardFrame)
         std::size_t left;
     };
     const Case cases[] = {
-        {start - 150, true, 100, 4700},   // not yet reached: at its first frame, all to play
-        {start, true, 100, 4700},
-        {start + 1234, true, 1334, 3466},
-        {start + 4699, true, 4799, 1},
-        {start + 4700, false, 4800, 0},   // played to its end
+        {start - 150, true, 100, 4700}, // not yet reached: at its first frame, all to play
+        {start, true, 100, 4700},       {start + 1234, true, 1334, 3466},
+        {start + 4699, true, 4799, 1},  {start + 4700, false, 4800, 0}, // played to its end
         {start + 9000, false, 4800, 0},
     };
     for (const Case& c : cases) {

@@ -42,7 +42,7 @@ String TextOf(MciError code)
     return text;
 }
 
-class PlayerScenarios : public MediaFixture, public ::testing::WithParamInterface<Scenario> {};
+class PlayerScenarios : public MediaFixture, public ::testing::WithParamInterface<Scenario> { };
 
 TEST_P(PlayerScenarios, EndsInTheExpectedState)
 {
@@ -64,9 +64,15 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
     };
     for (Act act : s.acts) {
         switch (act) {
-        case Act::PressA: press(a); break;
-        case Act::PressB: press(b); break;
-        case Act::PressMissing: press(dir / "missing.wav"); break;
+        case Act::PressA:
+            press(a);
+            break;
+        case Act::PressB:
+            press(b);
+            break;
+        case Act::PressMissing:
+            press(dir / "missing.wav");
+            break;
         case Act::Play:
             try {
                 player->Play();
@@ -74,16 +80,28 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
                 raised = e.Message();
             }
             break;
-        case Act::Close: player->Close(); break;
-        case Act::Pull300ms: sink.Pull(14400); break;
+        case Act::Close:
+            player->Close();
+            break;
+        case Act::Pull300ms:
+            sink.Pull(14400);
+            break;
         case Act::PullToEnd:
             sink.Pull(60000);
             RunAllTimers();
             break;
-        case Act::Destroy: player.reset(); break;
-        case Act::RefuseOutput: sink.refuseAcquire = MciErr::OutputUnavailable; break;
-        case Act::RefuseWithUnknownCode: sink.refuseAcquire = 0x7777; break;
-        case Act::NoAutoRewind: player->AutoRewind = false; break;
+        case Act::Destroy:
+            player.reset();
+            break;
+        case Act::RefuseOutput:
+            sink.refuseAcquire = MciErr::OutputUnavailable;
+            break;
+        case Act::RefuseWithUnknownCode:
+            sink.refuseAcquire = 0x7777;
+            break;
+        case Act::NoAutoRewind:
+            player->AutoRewind = false;
+            break;
         }
     }
 
@@ -118,12 +136,17 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
 const Scenario kScenarios[] = {
     {.name = "PressPlaysFromTheStart", .acts = {Act::PressA}, .open = true, .sounding = 'A'},
     {.name = "PressAgainRestarts", .acts = {Act::PressA, Act::Pull300ms, Act::PressA}, .open = true, .sounding = 'A'},
-    {.name = "OtherFileCutsTheFirstOff", .acts = {Act::PressA, Act::Pull300ms, Act::PressB}, .open = true, .sounding = 'B'},
+    {.name = "OtherFileCutsTheFirstOff",
+     .acts = {Act::PressA, Act::Pull300ms, Act::PressB},
+     .open = true,
+     .sounding = 'B'},
     {.name = "MissingFileRaisesAndLeavesSilence",
      .acts = {Act::PressA, Act::Pull300ms, Act::PressMissing},
      .raisedCode = MciErr::FileNotFound},
     {.name = "PlayWithNothingOpen", .acts = {Act::Play}, .raisedLiteral = "No MCI device open"},
-    {.name = "PlayAfterCloseRaises", .acts = {Act::PressA, Act::Close, Act::Play}, .raisedLiteral = "No MCI device open"},
+    {.name = "PlayAfterCloseRaises",
+     .acts = {Act::PressA, Act::Close, Act::Play},
+     .raisedLiteral = "No MCI device open"},
     {.name = "UnknownErrorCode",
      .acts = {Act::PressA, Act::RefuseWithUnknownCode, Act::PressA},
      .raisedLiteral = "Unknown error code"},
@@ -142,7 +165,7 @@ const Scenario kScenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Press, PlayerScenarios, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class PlayerTest : public MediaFixture {};
+class PlayerTest : public MediaFixture { };
 
 TEST_F(PlayerTest, OpenReadsLengthAndCapabilities)
 {

@@ -75,7 +75,7 @@ void PrintTo(const ChunkLie& lie, std::ostream* os)
     *os << lie.name;
 }
 
-class ChunkBounds : public ::testing::TestWithParam<ChunkLie> {};
+class ChunkBounds : public ::testing::TestWithParam<ChunkLie> { };
 
 // Decodes in a child whose address space is capped well below 4 GiB, so an allocation of the
 // claimed size fails there instead of passing unnoticed on a machine with memory to spare.
@@ -103,7 +103,7 @@ TEST_P(ChunkBounds, DecodingAllocatesNoMoreThanTheFileHolds)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the decoder crashed";
     EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "the file was not refused"
-                                                                    : "the frames that are there were not played");
+                                                                   : "the frames that are there were not played");
 }
 
 INSTANTIATE_TEST_SUITE_P(Wav, ChunkBounds, ::testing::ValuesIn(kChunkLies),

@@ -24,7 +24,7 @@ struct Layout {
     vtest::WavHeader header = vtest::WavHeader::Canonical;
 };
 
-class DecodedFormats : public MediaFixture, public ::testing::WithParamInterface<Layout> {};
+class DecodedFormats : public MediaFixture, public ::testing::WithParamInterface<Layout> { };
 
 // Every layout a user might drop in must come out at 48 kHz mono with its true pitch,
 // its level and its length.
@@ -91,8 +91,8 @@ struct BrokenFile {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> GoodWav()
@@ -187,7 +187,7 @@ const BrokenFile kBrokenFiles[] = {
      MciErr::FileTooLarge},
 };
 
-class BrokenFiles : public MediaFixture, public ::testing::WithParamInterface<BrokenFile> {};
+class BrokenFiles : public MediaFixture, public ::testing::WithParamInterface<BrokenFile> { };
 
 TEST_P(BrokenFiles, OpenRaisesPromptlyAndLeavesThePlayerClosed)
 {
@@ -229,7 +229,7 @@ TEST_P(BrokenFiles, OpenRaisesPromptlyAndLeavesThePlayerClosed)
 INSTANTIATE_TEST_SUITE_P(Open, BrokenFiles, ::testing::ValuesIn(kBrokenFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class DecoderTest : public MediaFixture {};
+class DecoderTest : public MediaFixture { };
 
 // A data chunk that promises more than the file holds may play what is there or fail;
 // either way it must not read past the end or hang.

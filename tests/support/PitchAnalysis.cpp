@@ -10,74 +10,82 @@
 namespace vtest {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+    constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-std::complex<double> Rotor(double hz, double rate, std::size_t n) {
-    // From the sample index every time: a running product would drift over seconds.
-    double cycles = hz * static_cast<double>(n) / rate;
-    cycles -= std::floor(cycles);
-    return std::polar(1.0, -kTwoPi * cycles);
-}
+    std::complex<double> Rotor(double hz, double rate, std::size_t n)
+    {
+        // From the sample index every time: a running product would drift over seconds.
+        double cycles = hz * static_cast<double>(n) / rate;
+        cycles -= std::floor(cycles);
+        return std::polar(1.0, -kTwoPi * cycles);
+    }
 
-double Hann(std::size_t k, std::size_t length) {
-    return 0.5 - 0.5 * std::cos(kTwoPi * (static_cast<double>(k) + 0.5) / static_cast<double>(length));
-}
+    double Hann(std::size_t k, std::size_t length)
+    {
+        return 0.5 - 0.5 * std::cos(kTwoPi * (static_cast<double>(k) + 0.5) / static_cast<double>(length));
+    }
 
-// YIN on one window starting at `from`; 0 when no lag is periodic enough.
-double YinWindow(Samples x, std::size_t from, std::size_t width, std::size_t minLag, std::size_t maxLag,
-                 double rate) {
-    std::vector<double> d(maxLag + 2, 0.0);
-    for (std::size_t lag = 1; lag <= maxLag + 1; ++lag) {
-        double sum = 0.0;
-        for (std::size_t j = 0; j < width; ++j) {
-            double diff = static_cast<double>(x[from + j]) - x[from + j + lag];
-            sum += diff * diff;
+    // YIN on one window starting at `from`; 0 when no lag is periodic enough.
+    double YinWindow(Samples x, std::size_t from, std::size_t width, std::size_t minLag, std::size_t maxLag,
+                     double rate)
+    {
+        std::vector<double> d(maxLag + 2, 0.0);
+        for (std::size_t lag = 1; lag <= maxLag + 1; ++lag) {
+            double sum = 0.0;
+            for (std::size_t j = 0; j < width; ++j) {
+                double diff = static_cast<double>(x[from + j]) - x[from + j + lag];
+                sum += diff * diff;
+            }
+            d[lag] = sum;
         }
-        d[lag] = sum;
-    }
-    // Cumulative-mean normalisation makes the measure level-independent and keeps the
-    // zero lag from winning.
-    std::vector<double> norm(maxLag + 2, 1.0);
-    double running = 0.0;
-    for (std::size_t lag = 1; lag <= maxLag + 1; ++lag) {
-        running += d[lag];
-        norm[lag] = running > 0.0 ? d[lag] * static_cast<double>(lag) / running : 1.0;
-    }
-    constexpr double kThreshold = 0.1;
-    std::size_t best = 0;
-    for (std::size_t lag = minLag; lag <= maxLag; ++lag) {
-        if (norm[lag] < kThreshold) {
-            while (lag + 1 <= maxLag && norm[lag + 1] < norm[lag])
-                ++lag;
-            best = lag;
-            break;
+        // Cumulative-mean normalisation makes the measure level-independent and keeps the
+        // zero lag from winning.
+        std::vector<double> norm(maxLag + 2, 1.0);
+        double running = 0.0;
+        for (std::size_t lag = 1; lag <= maxLag + 1; ++lag) {
+            running += d[lag];
+            norm[lag] = running > 0.0 ? d[lag] * static_cast<double>(lag) / running : 1.0;
         }
+        constexpr double kThreshold = 0.1;
+        std::size_t best = 0;
+        for (std::size_t lag = minLag; lag <= maxLag; ++lag) {
+            if (norm[lag] < kThreshold) {
+                while (lag + 1 <= maxLag && norm[lag + 1] < norm[lag])
+                    ++lag;
+                best = lag;
+                break;
+            }
+        }
+        if (best == 0) {
+            // No clear dip: accept the deepest one only if it is still fairly periodic.
+            best = static_cast<std::size_t>(std::min_element(norm.begin() + static_cast<std::ptrdiff_t>(minLag),
+                                                             norm.begin() + static_cast<std::ptrdiff_t>(maxLag) + 1)
+                                            - norm.begin());
+            if (norm[best] > 0.35)
+                return 0.0;
+        }
+        double lag = static_cast<double>(best);
+        double a = norm[best - 1], b = norm[best], c = norm[best + 1];
+        double denominator = a - 2.0 * b + c;
+        if (denominator > 0.0)
+            lag += 0.5 * (a - c) / denominator;
+        return rate / lag;
     }
-    if (best == 0) {
-        // No clear dip: accept the deepest one only if it is still fairly periodic.
-        best = static_cast<std::size_t>(std::min_element(norm.begin() + static_cast<std::ptrdiff_t>(minLag),
-                                                         norm.begin() + static_cast<std::ptrdiff_t>(maxLag) + 1) -
-                                        norm.begin());
-        if (norm[best] > 0.35)
-            return 0.0;
-    }
-    double lag = static_cast<double>(best);
-    double a = norm[best - 1], b = norm[best], c = norm[best + 1];
-    double denominator = a - 2.0 * b + c;
-    if (denominator > 0.0)
-        lag += 0.5 * (a - c) / denominator;
-    return rate / lag;
+
+} // namespace
+
+double CentsBetween(double hz, double referenceHz)
+{
+    return 1200.0 * std::log2(hz / referenceHz);
 }
 
-}  // namespace
-
-double CentsBetween(double hz, double referenceHz) { return 1200.0 * std::log2(hz / referenceHz); }
-
-double ToDb(double linear) {
+double ToDb(double linear)
+{
     return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
 }
 
-Samples Slice(Samples samples, double rate, double startSec, double endSec) {
+Samples Slice(Samples samples, double rate, double startSec, double endSec)
+{
     auto clampIndex = [&](double seconds) {
         double index = std::round(seconds * rate);
         return static_cast<std::size_t>(std::clamp(index, 0.0, static_cast<double>(samples.size())));
@@ -87,16 +95,21 @@ Samples Slice(Samples samples, double rate, double startSec, double endSec) {
     return samples.subspan(begin, end - begin);
 }
 
-double Peak(Samples samples) {
+double Peak(Samples samples)
+{
     double peak = 0.0;
     for (float s : samples)
         peak = std::max(peak, std::abs(static_cast<double>(s)));
     return peak;
 }
 
-double PeakDbfs(Samples samples) { return ToDb(Peak(samples)); }
+double PeakDbfs(Samples samples)
+{
+    return ToDb(Peak(samples));
+}
 
-double Rms(Samples samples) {
+double Rms(Samples samples)
+{
     if (samples.empty())
         return 0.0;
     double sum = 0.0;
@@ -105,9 +118,13 @@ double Rms(Samples samples) {
     return std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
-double RmsDbfs(Samples samples) { return ToDb(Rms(samples)); }
+double RmsDbfs(Samples samples)
+{
+    return ToDb(Rms(samples));
+}
 
-double CoarseFrequency(Samples samples, double rate, double minHz, double maxHz, int windows) {
+double CoarseFrequency(Samples samples, double rate, double minHz, double maxHz, int windows)
+{
     if (!(minHz > 0.0 && maxHz > minHz && rate > 0.0))
         throw std::invalid_argument("CoarseFrequency needs 0 < minHz < maxHz and a positive rate");
     std::size_t maxLag = static_cast<std::size_t>(std::ceil(rate / minHz));
@@ -139,7 +156,8 @@ double CoarseFrequency(Samples samples, double rate, double minHz, double maxHz,
     return found[found.size() / 2];
 }
 
-double RefineFrequency(Samples samples, double rate, double approxHz) {
+double RefineFrequency(Samples samples, double rate, double approxHz)
+{
     if (!(rate > 0.0 && approxHz > 0.0 && approxHz < rate / 2))
         throw std::invalid_argument("RefineFrequency needs a frequency between 0 and half the rate");
     const double period = rate / approxHz;
@@ -200,7 +218,7 @@ double RefineFrequency(Samples samples, double rate, double approxHz) {
         double denominator = sw * stt - st * st;
         if (!(denominator > 0.0))
             return hz;
-        double slope = (sw * stp - st * sp) / denominator;  // radians per sample
+        double slope = (sw * stp - st * sp) / denominator; // radians per sample
         double offset = slope * rate / kTwoPi;
         hz += offset;
         if (std::abs(offset) < hz * 1e-12)
@@ -209,14 +227,16 @@ double RefineFrequency(Samples samples, double rate, double approxHz) {
     return hz;
 }
 
-double EstimateFrequency(Samples samples, double rate, double minHz, double maxHz) {
+double EstimateFrequency(Samples samples, double rate, double minHz, double maxHz)
+{
     double coarse = CoarseFrequency(samples, rate, minHz, maxHz);
     if (coarse <= 0.0)
         throw std::runtime_error("no steady pitch found");
     return RefineFrequency(samples, rate, coarse);
 }
 
-double PartialAmplitude(Samples samples, double rate, double hz) {
+double PartialAmplitude(Samples samples, double rate, double hz)
+{
     if (samples.empty())
         return 0.0;
     std::complex<double> sum = 0.0;
@@ -229,7 +249,8 @@ double PartialAmplitude(Samples samples, double rate, double hz) {
     return 2.0 * std::abs(sum) / weight;
 }
 
-Jump LargestJump(Samples samples, bool edgesFromSilence) {
+Jump LargestJump(Samples samples, bool edgesFromSilence)
+{
     Jump largest;
     if (samples.empty())
         return largest;
@@ -245,7 +266,8 @@ Jump LargestJump(Samples samples, bool edgesFromSilence) {
     return largest;
 }
 
-std::vector<Click> FindClicks(Samples samples, double rate, const ClickOptions& options) {
+std::vector<Click> FindClicks(Samples samples, double rate, const ClickOptions& options)
+{
     // Padded with silence; without edgesFromSilence the padding is only never looked at.
     const std::size_t pad = 2;
     std::vector<double> x(samples.size() + 2 * pad, 0.0);
@@ -253,7 +275,7 @@ std::vector<Click> FindClicks(Samples samples, double rate, const ClickOptions& 
     // Second differences: small for anything band-limited, large at a break.
     const std::size_t size = x.size();
     const std::size_t first = options.edgesFromSilence ? 1 : pad + 1;
-    const std::size_t last = options.edgesFromSilence ? size - 1 : size - pad - 1;  // exclusive
+    const std::size_t last = options.edgesFromSilence ? size - 1 : size - pad - 1; // exclusive
     std::vector<double> d2(size, 0.0);
     for (std::size_t n = first; n < last; ++n)
         d2[n] = std::abs(x[n + 1] - 2.0 * x[n] + x[n - 1]);
@@ -261,7 +283,7 @@ std::vector<Click> FindClicks(Samples samples, double rate, const ClickOptions& 
     // The neighbourhood's level is its largest second difference, not its RMS: a bright
     // periodic tone has one sharp peak per period, and every such peak has equals nearby
     // as long as the neighbourhood spans more than a period.
-    constexpr std::size_t kGuard = 3;  // the click's own samples are left out
+    constexpr std::size_t kGuard = 3; // the click's own samples are left out
     const auto half = std::max<std::size_t>(4 * kGuard, static_cast<std::size_t>(options.windowSeconds * rate));
     const std::size_t width = half - kGuard;
     // tail[e]: the largest d2 in (e - width, e].
@@ -303,4 +325,4 @@ std::vector<Click> FindClicks(Samples samples, double rate, const ClickOptions& 
     return clicks;
 }
 
-}  // namespace vtest
+} // namespace vtest

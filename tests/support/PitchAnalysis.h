@@ -41,7 +41,7 @@ double PartialAmplitude(Samples samples, double rate, double hz);
 
 struct Jump {
     double size = 0.0;
-    std::size_t index = 0;  // the sample after the jump
+    std::size_t index = 0; // the sample after the jump
 };
 // Largest |x[n] - x[n-1]|. With edgesFromSilence the buffer is taken to start and end in
 // silence, so a non-zero first or last sample counts as a jump.
@@ -49,13 +49,13 @@ Jump LargestJump(Samples samples, bool edgesFromSilence = false);
 
 struct Click {
     std::size_t index = 0;
-    double strength = 0.0;  // second difference over the largest one in the neighbourhood
+    double strength = 0.0; // second difference over the largest one in the neighbourhood
 };
 struct ClickOptions {
-    double windowSeconds = 0.025;  // neighbourhood on each side; longer than the longest period
-    double ratio = 4.0;            // a second difference this many times its neighbours' is a click
-    double floor = 2e-3;           // second differences below this are never clicks
-    bool edgesFromSilence = true;  // the buffer starts and ends in silence
+    double windowSeconds = 0.025; // neighbourhood on each side; longer than the longest period
+    double ratio = 4.0; // a second difference this many times its neighbours' is a click
+    double floor = 2e-3; // second differences below this are never clicks
+    bool edgesFromSilence = true; // the buffer starts and ends in silence
 };
 // Discontinuities: points where the second difference stands far above every other in its
 // neighbourhood. A band-limited tone, however bright, and a smooth fade in or out give
@@ -63,4 +63,4 @@ struct ClickOptions {
 // reported once, at the strongest.
 std::vector<Click> FindClicks(Samples samples, double rate, const ClickOptions& options = {});
 
-}  // namespace vtest
+} // namespace vtest

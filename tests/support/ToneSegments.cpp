@@ -9,54 +9,57 @@
 namespace vtest {
 namespace {
 
-Segment MakeSegment(std::size_t begin, std::size_t end, double rate) {
-    return {begin, end, static_cast<double>(begin) / rate, static_cast<double>(end) / rate};
-}
-
-// Boundaries inside [begin, end) where the pitch steps to another note and stays there.
-std::vector<std::size_t> PitchSteps(Samples samples, std::size_t begin, std::size_t end, double rate,
-                                    const SegmentOptions& options) {
-    const auto block = static_cast<std::size_t>(0.04 * rate);
-    const auto hop = std::max<std::size_t>(1, static_cast<std::size_t>(0.02 * rate));
-    std::vector<std::pair<std::size_t, double>> pitches;
-    for (std::size_t start = begin; start + block <= end; start += hop)
-        pitches.emplace_back(start, CoarseFrequency(samples.subspan(start, block), rate, options.minHz,
-                                                    options.maxHz, 1));
-
-    // A step counts once the next two pitched blocks agree with the new note, so a single
-    // odd block in a transition or in noise splits nothing.
-    constexpr int kConfirmations = 2;
-    std::vector<std::size_t> steps;
-    double current = 0.0;
-    for (std::size_t i = 0; i < pitches.size(); ++i) {
-        const double hz = pitches[i].second;
-        if (hz <= 0.0)
-            continue;
-        if (current <= 0.0 || std::abs(CentsBetween(hz, current)) <= options.pitchChangeCents) {
-            if (current <= 0.0)
-                current = hz;
-            continue;
-        }
-        int agreeing = 0;
-        int seen = 0;
-        for (std::size_t j = i + 1; j < pitches.size() && seen < kConfirmations; ++j) {
-            if (pitches[j].second <= 0.0)
-                continue;
-            ++seen;
-            if (std::abs(CentsBetween(pitches[j].second, hz)) <= options.pitchChangeCents)
-                ++agreeing;
-        }
-        if (agreeing == kConfirmations) {
-            steps.push_back(pitches[i].first + block / 2);
-            current = hz;
-        }
+    Segment MakeSegment(std::size_t begin, std::size_t end, double rate)
+    {
+        return {begin, end, static_cast<double>(begin) / rate, static_cast<double>(end) / rate};
     }
-    return steps;
-}
 
-}  // namespace
+    // Boundaries inside [begin, end) where the pitch steps to another note and stays there.
+    std::vector<std::size_t> PitchSteps(Samples samples, std::size_t begin, std::size_t end, double rate,
+                                        const SegmentOptions& options)
+    {
+        const auto block = static_cast<std::size_t>(0.04 * rate);
+        const auto hop = std::max<std::size_t>(1, static_cast<std::size_t>(0.02 * rate));
+        std::vector<std::pair<std::size_t, double>> pitches;
+        for (std::size_t start = begin; start + block <= end; start += hop)
+            pitches.emplace_back(start,
+                                 CoarseFrequency(samples.subspan(start, block), rate, options.minHz, options.maxHz, 1));
 
-std::vector<Segment> FindSegments(Samples samples, double rate, const SegmentOptions& options) {
+        // A step counts once the next two pitched blocks agree with the new note, so a single
+        // odd block in a transition or in noise splits nothing.
+        constexpr int kConfirmations = 2;
+        std::vector<std::size_t> steps;
+        double current = 0.0;
+        for (std::size_t i = 0; i < pitches.size(); ++i) {
+            const double hz = pitches[i].second;
+            if (hz <= 0.0)
+                continue;
+            if (current <= 0.0 || std::abs(CentsBetween(hz, current)) <= options.pitchChangeCents) {
+                if (current <= 0.0)
+                    current = hz;
+                continue;
+            }
+            int agreeing = 0;
+            int seen = 0;
+            for (std::size_t j = i + 1; j < pitches.size() && seen < kConfirmations; ++j) {
+                if (pitches[j].second <= 0.0)
+                    continue;
+                ++seen;
+                if (std::abs(CentsBetween(pitches[j].second, hz)) <= options.pitchChangeCents)
+                    ++agreeing;
+            }
+            if (agreeing == kConfirmations) {
+                steps.push_back(pitches[i].first + block / 2);
+                current = hz;
+            }
+        }
+        return steps;
+    }
+
+} // namespace
+
+std::vector<Segment> FindSegments(Samples samples, double rate, const SegmentOptions& options)
+{
     if (!(rate > 0.0) || !(options.frameSeconds > 0.0))
         throw std::invalid_argument("FindSegments needs a positive rate and frame length");
     std::vector<Segment> segments;
@@ -84,8 +87,8 @@ std::vector<Segment> FindSegments(Samples samples, double rate, const SegmentOpt
             runs.emplace_back(i, i + 1);
     }
     const auto minGap = static_cast<std::size_t>(std::ceil(options.minGapSeconds * rate / static_cast<double>(frame)));
-    const auto minLength =
-        static_cast<std::size_t>(std::ceil(options.minLengthSeconds * rate / static_cast<double>(frame)));
+    const auto minLength
+        = static_cast<std::size_t>(std::ceil(options.minLengthSeconds * rate / static_cast<double>(frame)));
     std::vector<std::pair<std::size_t, std::size_t>> merged;
     for (const auto& run : runs) {
         if (!merged.empty() && run.first - merged.back().second < minGap)
@@ -119,7 +122,8 @@ std::vector<Segment> FindSegments(Samples samples, double rate, const SegmentOpt
     return segments;
 }
 
-std::vector<ToneMeasurement> MeasureTones(Samples samples, double rate, const SegmentOptions& options) {
+std::vector<ToneMeasurement> MeasureTones(Samples samples, double rate, const SegmentOptions& options)
+{
     std::vector<ToneMeasurement> tones;
     for (const Segment& segment : FindSegments(samples, rate, options)) {
         const std::size_t length = segment.end - segment.begin;
@@ -141,4 +145,4 @@ std::vector<ToneMeasurement> MeasureTones(Samples samples, double rate, const Se
     return tones;
 }
 
-}  // namespace vtest
+} // namespace vtest

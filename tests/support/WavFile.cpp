@@ -11,55 +11,68 @@
 namespace vtest {
 namespace {
 
-constexpr std::uint16_t kTagPcm = 1;
-constexpr std::uint16_t kTagFloat = 3;
-constexpr std::uint16_t kTagExtensible = 0xFFFE;
-// Bytes 2..15 of the KSDATAFORMAT_SUBTYPE GUIDs; bytes 0..1 hold the plain format tag.
-constexpr std::uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-// Sizes that streaming writers leave in the header when they cannot seek back.
-constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+    constexpr std::uint16_t kTagPcm = 1;
+    constexpr std::uint16_t kTagFloat = 3;
+    constexpr std::uint16_t kTagExtensible = 0xFFFE;
+    // Bytes 2..15 of the KSDATAFORMAT_SUBTYPE GUIDs; bytes 0..1 hold the plain format tag.
+    constexpr std::uint8_t kGuidTail[14]
+        = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    // Sizes that streaming writers leave in the header when they cannot seek back.
+    constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
 
-int BytesPerSample(WavFormat format) {
-    switch (format) {
-    case WavFormat::U8: return 1;
-    case WavFormat::S16: return 2;
-    case WavFormat::S24: return 3;
-    case WavFormat::S32:
-    case WavFormat::F32: return 4;
+    int BytesPerSample(WavFormat format)
+    {
+        switch (format) {
+        case WavFormat::U8:
+            return 1;
+        case WavFormat::S16:
+            return 2;
+        case WavFormat::S24:
+            return 3;
+        case WavFormat::S32:
+        case WavFormat::F32:
+            return 4;
+        }
+        throw WavError("unknown sample format");
     }
-    throw WavError("unknown sample format");
-}
 
-void Put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+    void Put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
 
-void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+    void PutTag(std::vector<std::uint8_t>& out, const char* tag)
+    {
+        out.insert(out.end(), tag, tag + 4);
+    }
 
-std::uint32_t Get(std::span<const std::uint8_t> bytes, std::size_t at, int count) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i)
-        value |= std::uint32_t{bytes[at + static_cast<std::size_t>(i)]} << (8 * i);
-    return value;
-}
+    std::uint32_t Get(std::span<const std::uint8_t> bytes, std::size_t at, int count)
+    {
+        std::uint32_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value |= std::uint32_t{bytes[at + static_cast<std::size_t>(i)]} << (8 * i);
+        return value;
+    }
 
-bool TagIs(std::span<const std::uint8_t> bytes, std::size_t at, const char* tag) {
-    return std::memcmp(bytes.data() + at, tag, 4) == 0;
-}
+    bool TagIs(std::span<const std::uint8_t> bytes, std::size_t at, const char* tag)
+    {
+        return std::memcmp(bytes.data() + at, tag, 4) == 0;
+    }
 
-// Rounds to the integer grid of a signed format whose full scale is `scale`, clipping.
-std::int64_t Quantise(float sample, double scale) {
-    if (std::isnan(sample))
-        return 0;
-    double value = std::nearbyint(static_cast<double>(sample) * scale);
-    return static_cast<std::int64_t>(std::clamp(value, -scale, scale - 1.0));
-}
+    // Rounds to the integer grid of a signed format whose full scale is `scale`, clipping.
+    std::int64_t Quantise(float sample, double scale)
+    {
+        if (std::isnan(sample))
+            return 0;
+        double value = std::nearbyint(static_cast<double>(sample) * scale);
+        return static_cast<std::int64_t>(std::clamp(value, -scale, scale - 1.0));
+    }
 
-}  // namespace
+} // namespace
 
-std::vector<float> WavFile::Mono() const {
+std::vector<float> WavFile::Mono() const
+{
     if (channels == 1)
         return samples;
     std::vector<float> mono(Frames());
@@ -72,14 +85,16 @@ std::vector<float> WavFile::Mono() const {
     return mono;
 }
 
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw WavError("cannot open " + path.string());
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-WavFile WavFile::Read(const std::filesystem::path& path) {
+WavFile WavFile::Read(const std::filesystem::path& path)
+{
     std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     try {
         return Parse(bytes);
@@ -88,7 +103,8 @@ WavFile WavFile::Read(const std::filesystem::path& path) {
     }
 }
 
-WavFile WavFile::Parse(std::span<const std::uint8_t> bytes) {
+WavFile WavFile::Parse(std::span<const std::uint8_t> bytes)
+{
     if (bytes.size() < 12 || !TagIs(bytes, 0, "RIFF") || !TagIs(bytes, 8, "WAVE"))
         throw WavError("not a RIFF/WAVE file");
 
@@ -132,8 +148,8 @@ WavFile WavFile::Parse(std::span<const std::uint8_t> bytes) {
             else if (tag == kTagFloat && bits == 32)
                 wav.format = WavFormat::F32;
             else
-                throw WavError("unsupported format tag " + std::to_string(tag) + " with " + std::to_string(bits) +
-                               " bits");
+                throw WavError("unsupported format tag " + std::to_string(tag) + " with " + std::to_string(bits)
+                               + " bits");
             if (wav.channels < 1 || wav.channels > 64)
                 throw WavError("unsupported channel count " + std::to_string(wav.channels));
             if (wav.rate < 1)
@@ -146,32 +162,35 @@ WavFile WavFile::Parse(std::span<const std::uint8_t> bytes) {
             if (size == kUnknownSize || size == 0)
                 dataBytes = remaining;
             else if (size > remaining)
-                throw WavError("data chunk claims " + std::to_string(size) + " bytes but only " +
-                               std::to_string(remaining) + " remain");
+                throw WavError("data chunk claims " + std::to_string(size) + " bytes but only "
+                               + std::to_string(remaining) + " remain");
             const std::size_t count = dataBytes / blockAlign * static_cast<std::size_t>(wav.channels);
             wav.samples.resize(count);
             const std::uint8_t* p = bytes.data() + body;
             for (std::size_t i = 0; i < count; ++i, p += sampleBytes) {
                 switch (wav.format) {
-                case WavFormat::U8: wav.samples[i] = static_cast<float>((p[0] - 128) / 128.0); break;
+                case WavFormat::U8:
+                    wav.samples[i] = static_cast<float>((p[0] - 128) / 128.0);
+                    break;
                 case WavFormat::S16:
                     wav.samples[i] = static_cast<float>(static_cast<std::int16_t>(p[0] | p[1] << 8) / 32768.0);
                     break;
                 case WavFormat::S24: {
-                    std::int32_t v = static_cast<std::int32_t>(std::uint32_t{p[0]} << 8 | std::uint32_t{p[1]} << 16 |
-                                                               std::uint32_t{p[2]} << 24) >> 8;
+                    std::int32_t v = static_cast<std::int32_t>(std::uint32_t{p[0]} << 8 | std::uint32_t{p[1]} << 16
+                                                               | std::uint32_t{p[2]} << 24)
+                        >> 8;
                     wav.samples[i] = static_cast<float>(v / 8388608.0);
                     break;
                 }
                 case WavFormat::S32: {
-                    auto v = static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                                       std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+                    auto v = static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8
+                                                       | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
                     wav.samples[i] = static_cast<float>(v / 2147483648.0);
                     break;
                 }
                 case WavFormat::F32: {
-                    std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                      std::uint32_t{p[3]} << 24;
+                    std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16
+                        | std::uint32_t{p[3]} << 24;
                     wav.samples[i] = std::bit_cast<float>(v);
                     break;
                 }
@@ -188,7 +207,8 @@ WavFile WavFile::Parse(std::span<const std::uint8_t> bytes) {
     throw WavError(haveFormat ? "no data chunk" : "no fmt chunk");
 }
 
-WavFile WavFile::ReadRawS16(const std::filesystem::path& path, int channels, int rate) {
+WavFile WavFile::ReadRawS16(const std::filesystem::path& path, int channels, int rate)
+{
     if (channels < 1 || rate < 1)
         throw WavError("raw input needs a positive channel count and rate");
     std::vector<std::uint8_t> bytes = ReadFileBytes(path);
@@ -196,7 +216,8 @@ WavFile WavFile::ReadRawS16(const std::filesystem::path& path, int channels, int
     wav.channels = channels;
     wav.rate = rate;
     wav.format = WavFormat::S16;
-    const std::size_t count = bytes.size() / (2 * static_cast<std::size_t>(channels)) * static_cast<std::size_t>(channels);
+    const std::size_t count
+        = bytes.size() / (2 * static_cast<std::size_t>(channels)) * static_cast<std::size_t>(channels);
     wav.samples.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         wav.samples[i] = static_cast<float>(static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8) / 32768.0);
@@ -204,7 +225,8 @@ WavFile WavFile::ReadRawS16(const std::filesystem::path& path, int channels, int
 }
 
 std::vector<std::uint8_t> EncodeWav(std::span<const float> samples, int channels, int rate, WavFormat format,
-                                    WavHeader header) {
+                                    WavHeader header)
+{
     if (channels < 1 || channels > 64 || rate < 1)
         throw WavError("bad channel count or rate for a WAV file");
     if (samples.size() % static_cast<std::size_t>(channels) != 0)
@@ -237,7 +259,7 @@ std::vector<std::uint8_t> EncodeWav(std::span<const float> samples, int channels
     Put(out, static_cast<std::uint32_t>(sampleBytes * 8), 2);
     if (extensible) {
         Put(out, 22, 2);
-        Put(out, static_cast<std::uint32_t>(sampleBytes * 8), 2);  // valid bits
+        Put(out, static_cast<std::uint32_t>(sampleBytes * 8), 2); // valid bits
         std::uint32_t mask = channels == 1 ? 0x4 : channels == 2 ? 0x3 : channels <= 18 ? (1u << channels) - 1 : 0;
         Put(out, mask, 4);
         Put(out, tag, 2);
@@ -254,11 +276,21 @@ std::vector<std::uint8_t> EncodeWav(std::span<const float> samples, int channels
     Put(out, dataBytes, 4);
     for (float sample : samples) {
         switch (format) {
-        case WavFormat::U8: Put(out, static_cast<std::uint64_t>(Quantise(sample, 128.0) + 128), 1); break;
-        case WavFormat::S16: Put(out, static_cast<std::uint64_t>(Quantise(sample, 32768.0)), 2); break;
-        case WavFormat::S24: Put(out, static_cast<std::uint64_t>(Quantise(sample, 8388608.0)), 3); break;
-        case WavFormat::S32: Put(out, static_cast<std::uint64_t>(Quantise(sample, 2147483648.0)), 4); break;
-        case WavFormat::F32: Put(out, std::bit_cast<std::uint32_t>(sample), 4); break;
+        case WavFormat::U8:
+            Put(out, static_cast<std::uint64_t>(Quantise(sample, 128.0) + 128), 1);
+            break;
+        case WavFormat::S16:
+            Put(out, static_cast<std::uint64_t>(Quantise(sample, 32768.0)), 2);
+            break;
+        case WavFormat::S24:
+            Put(out, static_cast<std::uint64_t>(Quantise(sample, 8388608.0)), 3);
+            break;
+        case WavFormat::S32:
+            Put(out, static_cast<std::uint64_t>(Quantise(sample, 2147483648.0)), 4);
+            break;
+        case WavFormat::F32:
+            Put(out, std::bit_cast<std::uint32_t>(sample), 4);
+            break;
         }
     }
     if (dataBytes & 1)
@@ -267,7 +299,8 @@ std::vector<std::uint8_t> EncodeWav(std::span<const float> samples, int channels
 }
 
 void WriteWav(const std::filesystem::path& path, std::span<const float> samples, int channels, int rate,
-              WavFormat format, WavHeader header) {
+              WavFormat format, WavHeader header)
+{
     std::vector<std::uint8_t> bytes = EncodeWav(samples, channels, rate, format, header);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -276,4 +309,4 @@ void WriteWav(const std::filesystem::path& path, std::span<const float> samples,
         throw WavError("cannot write " + path.string());
 }
 
-}  // namespace vtest
+} // namespace vtest

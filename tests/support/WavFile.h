@@ -12,16 +12,16 @@
 namespace vtest {
 
 enum class WavFormat {
-    U8,   // 8-bit unsigned PCM
-    S16,  // 16-bit signed PCM
-    S24,  // 24-bit signed PCM, packed in 3 bytes
-    S32,  // 32-bit signed PCM
-    F32,  // 32-bit IEEE float
+    U8, // 8-bit unsigned PCM
+    S16, // 16-bit signed PCM
+    S24, // 24-bit signed PCM, packed in 3 bytes
+    S32, // 32-bit signed PCM
+    F32, // 32-bit IEEE float
 };
 
 enum class WavHeader {
-    Canonical,   // WAVE_FORMAT_PCM / WAVE_FORMAT_IEEE_FLOAT, 44-byte header for PCM
-    Extensible,  // WAVE_FORMAT_EXTENSIBLE with the sub-format GUID
+    Canonical, // WAVE_FORMAT_PCM / WAVE_FORMAT_IEEE_FLOAT, 44-byte header for PCM
+    Extensible, // WAVE_FORMAT_EXTENSIBLE with the sub-format GUID
 };
 
 class WavError : public std::runtime_error {
@@ -33,7 +33,7 @@ struct WavFile {
     int channels = 1;
     int rate = 0;
     WavFormat format = WavFormat::S16;
-    std::vector<float> samples;  // interleaved, full scale = 1.0
+    std::vector<float> samples; // interleaved, full scale = 1.0
 
     std::size_t Frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
     double Seconds() const { return rate > 0 ? static_cast<double>(Frames()) / rate : 0.0; }
@@ -55,4 +55,4 @@ void WriteWav(const std::filesystem::path& path, std::span<const float> samples,
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 
-}  // namespace vtest
+} // namespace vtest

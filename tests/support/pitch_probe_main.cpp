@@ -16,17 +16,18 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: pitch-probe FILE [--raw-s16 --rate R --channels C] [--threshold-db DB] [--floor-dbfs DB]\n"
-    "                        [--no-pitch-split]\n"
-    "\n"
-    "Prints one line per tone found in FILE (a WAV file, or headerless signed 16-bit\n"
-    "little-endian samples with --raw-s16): start_s end_s freq_hz peak_dbfs.\n"
-    "  --threshold-db DB  sound is louder than the loudest 5 ms by DB (default -30)\n"
-    "  --floor-dbfs DB    ... and louder than DB (default -60)\n"
-    "  --no-pitch-split   do not split a stretch of sound where the note changes\n";
+constexpr const char* kUsage
+    = "Usage: pitch-probe FILE [--raw-s16 --rate R --channels C] [--threshold-db DB] [--floor-dbfs DB]\n"
+      "                        [--no-pitch-split]\n"
+      "\n"
+      "Prints one line per tone found in FILE (a WAV file, or headerless signed 16-bit\n"
+      "little-endian samples with --raw-s16): start_s end_s freq_hz peak_dbfs.\n"
+      "  --threshold-db DB  sound is louder than the loudest 5 ms by DB (default -30)\n"
+      "  --floor-dbfs DB    ... and louder than DB (default -60)\n"
+      "  --no-pitch-split   do not split a stretch of sound where the note changes\n";
 
-double Number(std::string_view option, std::string_view text) {
+double Number(std::string_view option, std::string_view text)
+{
     double value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value))
@@ -34,9 +35,10 @@ double Number(std::string_view option, std::string_view text) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string file;
     bool raw = false;
     int rate = 0;

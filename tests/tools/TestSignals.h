@@ -16,7 +16,8 @@ constexpr double kRate = 48000.0;
 // Sum of partials n * hz with the given amplitudes, phase from the sample index in double
 // precision, with raised-cosine fades (none when fadeSeconds is 0).
 inline std::vector<float> Harmonic(double hz, const std::vector<double>& amplitudes, double seconds,
-                                   double fadeSeconds = 0.05, double phase = 0.0, double rate = kRate) {
+                                   double fadeSeconds = 0.05, double phase = 0.0, double rate = kRate)
+{
     const auto length = static_cast<std::size_t>(std::llround(seconds * rate));
     const auto fade = static_cast<std::size_t>(std::llround(fadeSeconds * rate));
     std::vector<float> out(length);
@@ -30,32 +31,36 @@ inline std::vector<float> Harmonic(double hz, const std::vector<double>& amplitu
         if (n < fade)
             envelope = 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(n) / static_cast<double>(fade));
         if (length - 1 - n < fade)
-            envelope *= 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(length - 1 - n) /
-                                             static_cast<double>(fade));
+            envelope *= 0.5
+                - 0.5 * std::cos(std::numbers::pi * static_cast<double>(length - 1 - n) / static_cast<double>(fade));
         out[n] = static_cast<float>(value * envelope);
     }
     return out;
 }
 
 inline std::vector<float> Sine(double hz, double amplitude, double seconds, double fadeSeconds = 0.05,
-                               double phase = 0.0) {
+                               double phase = 0.0)
+{
     return Harmonic(hz, {amplitude}, seconds, fadeSeconds, phase);
 }
 
 // 1/n partials up to 12 kHz, the brightest kind of tone the tuner plays.
-inline std::vector<double> SawAmplitudes(double hz, double amplitude) {
+inline std::vector<double> SawAmplitudes(double hz, double amplitude)
+{
     std::vector<double> amplitudes;
     for (int n = 1; n * hz < 12000.0; ++n)
         amplitudes.push_back(amplitude / n);
     return amplitudes;
 }
 
-inline std::vector<float> Silence(double seconds) {
+inline std::vector<float> Silence(double seconds)
+{
     return std::vector<float>(static_cast<std::size_t>(std::llround(seconds * kRate)), 0.0f);
 }
 
 // The parts one after another.
-inline std::vector<float> Concat(std::initializer_list<std::vector<float>> parts) {
+inline std::vector<float> Concat(std::initializer_list<std::vector<float>> parts)
+{
     std::size_t total = 0;
     for (const auto& part : parts)
         total += part.size();
@@ -67,11 +72,12 @@ inline std::vector<float> Concat(std::initializer_list<std::vector<float>> parts
 }
 
 // Gaussian noise of the given RMS from a fixed seed, added in place.
-inline void AddNoise(std::vector<float>& signal, double rms, unsigned seed = 1) {
+inline void AddNoise(std::vector<float>& signal, double rms, unsigned seed = 1)
+{
     std::mt19937 generator(seed);
     std::normal_distribution<double> noise(0.0, rms);
     for (float& s : signal)
         s = static_cast<float>(s + noise(generator));
 }
 
-}  // namespace testsignals
+} // namespace testsignals

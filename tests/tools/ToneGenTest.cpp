@@ -23,7 +23,10 @@ namespace {
 
 const char* const kToneFiles[] = {"g.wav", "d1.wav", "a1.wav", "e2.wav"};
 
-ToneGenOptions Parse(std::vector<std::string_view> args) { return ToneGenOptions::Parse(args); }
+ToneGenOptions Parse(std::vector<std::string_view> args)
+{
+    return ToneGenOptions::Parse(args);
+}
 
 struct BadArgs {
     std::string name;
@@ -31,13 +34,17 @@ struct BadArgs {
     std::string message;
 };
 
-void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadArgs& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ToneGenBadArgsTest : public ::testing::TestWithParam<BadArgs> {};
+class ToneGenBadArgsTest : public ::testing::TestWithParam<BadArgs> { };
 
-}  // namespace
+} // namespace
 
-TEST(ToneGenOptionsTest, DefaultsAndEveryOption) {
+TEST(ToneGenOptionsTest, DefaultsAndEveryOption)
+{
     ToneGenOptions defaults = Parse({"--out", "x"});
     EXPECT_EQ(defaults.a4, 440.0);
     EXPECT_EQ(defaults.temperament, Temperament::Just);
@@ -45,8 +52,8 @@ TEST(ToneGenOptionsTest, DefaultsAndEveryOption) {
     EXPECT_GE(defaults.tone.seconds, 8.0);
     EXPECT_EQ(defaults.tone.sampleRate, 48000);
 
-    ToneGenOptions all =
-        Parse({"--a4=442.5", "--temperament", "equal", "--timbre", "sine", "--seconds", "8", "--out", "dir/sub"});
+    ToneGenOptions all
+        = Parse({"--a4=442.5", "--temperament", "equal", "--timbre", "sine", "--seconds", "8", "--out", "dir/sub"});
     EXPECT_EQ(all.a4, 442.5);
     EXPECT_EQ(all.temperament, Temperament::Equal);
     EXPECT_EQ(all.tone.timbre, Timbre::Sine);
@@ -55,7 +62,8 @@ TEST(ToneGenOptionsTest, DefaultsAndEveryOption) {
     EXPECT_TRUE(Parse({"--help"}).help);
 }
 
-TEST_P(ToneGenBadArgsTest, RejectedWithMessage) {
+TEST_P(ToneGenBadArgsTest, RejectedWithMessage)
+{
     try {
         Parse(GetParam().args);
         FAIL() << "accepted";
@@ -83,19 +91,21 @@ namespace {
 // Runs the built tonegen in a scratch directory of its own.
 class ToneGenProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         program_ = fs::path(VT_BINARY_DIR) / "bin" / "tonegen";
         ASSERT_TRUE(fs::exists(program_)) << program_ << " is not built";
-        dir_ = fs::temp_directory_path() /
-               ("vt-tonegen-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path()
+            / ("vt-tonegen-" + std::to_string(::getpid()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
     // Exit status; stderr is kept in errors_.
-    int Run(const std::string& args) {
+    int Run(const std::string& args)
+    {
         const fs::path errors = dir_ / "stderr.txt";
         std::ostringstream command;
         command << '\'' << program_.string() << "' " << args << " >/dev/null 2>'" << errors.string() << '\'';
@@ -112,11 +122,12 @@ protected:
     std::string errors_;
 };
 
-}  // namespace
+} // namespace
 
 // The build must write the same files on every run, and what it writes is what the
 // measured synthesis makes.
-TEST_F(ToneGenProgramTest, WritesTheSameBytesEveryRun) {
+TEST_F(ToneGenProgramTest, WritesTheSameBytesEveryRun)
+{
     ASSERT_EQ(Run("--out '" + (dir_ / "one").string() + "'"), 0) << errors_;
     ASSERT_EQ(Run("--out '" + (dir_ / "two").string() + "'"), 0) << errors_;
     StringTuning tuning(440.0, Temperament::Just);
@@ -134,7 +145,8 @@ TEST_F(ToneGenProgramTest, WritesTheSameBytesEveryRun) {
     EXPECT_FALSE(fs::exists(dir_ / "one" / "g.wav.tmp"));
 }
 
-TEST_F(ToneGenProgramTest, OptionsReachTheFiles) {
+TEST_F(ToneGenProgramTest, OptionsReachTheFiles)
+{
     ASSERT_EQ(Run("--a4 442 --temperament equal --seconds 8 --out '" + dir_.string() + "'"), 0) << errors_;
     vtest::WavFile a = vtest::WavFile::Read(dir_ / "a1.wav");
     EXPECT_DOUBLE_EQ(a.Seconds(), 8.0);
@@ -143,7 +155,8 @@ TEST_F(ToneGenProgramTest, OptionsReachTheFiles) {
     EXPECT_NEAR(vtest::CentsBetween(measured, 442.0 * std::exp2(7.0 / 12.0)), 0.0, 0.1);
 }
 
-TEST_F(ToneGenProgramTest, RejectsABadA4WithoutWritingAnything) {
+TEST_F(ToneGenProgramTest, RejectsABadA4WithoutWritingAnything)
+{
     EXPECT_NE(Run("--a4 300 --out '" + dir_.string() + "'"), 0);
     EXPECT_NE(errors_.find("--a4 must be between 392 and 466 Hz"), std::string::npos) << errors_;
     EXPECT_FALSE(fs::exists(dir_ / "g.wav"));
@@ -152,7 +165,8 @@ TEST_F(ToneGenProgramTest, RejectsABadA4WithoutWritingAnything) {
     EXPECT_EQ(Run("--help"), 0);
 }
 
-TEST_F(ToneGenProgramTest, FailsWhenTheDirectoryCannotBeMade) {
+TEST_F(ToneGenProgramTest, FailsWhenTheDirectoryCannotBeMade)
+{
     std::ofstream(dir_ / "file") << "x";
     EXPECT_EQ(Run("--out '" + (dir_ / "file" / "sub").string() + "'"), 1);
     EXPECT_NE(errors_.find("tonegen: "), std::string::npos);

@@ -15,13 +15,15 @@ namespace {
 constexpr double kRate = 48000.0;
 
 // The tone as the tuner plays it: the file's bytes read back as floats.
-std::vector<float> Played(const ToneSynth& synth, double hz) {
+std::vector<float> Played(const ToneSynth& synth, double hz)
+{
     std::vector<std::int16_t> pcm = synth.Render(hz);
     return vtest::WavFile::Parse(ToneSynth::EncodeWav(pcm, synth.Settings().sampleRate)).samples;
 }
 
 // Between the end of the attack and the start of the release, with margin.
-vtest::Samples Steady(const std::vector<float>& tone) {
+vtest::Samples Steady(const std::vector<float>& tone)
+{
     return vtest::Slice(tone, kRate, 0.5, static_cast<double>(tone.size()) / kRate - 0.5);
 }
 
@@ -29,10 +31,13 @@ struct TuningCase {
     std::string name;
     double a4;
     Temperament temperament;
-    std::array<double, 4> expectedHz;  // G3 D4 A4 E5, worked out by hand
+    std::array<double, 4> expectedHz; // G3 D4 A4 E5, worked out by hand
 };
 
-void PrintTo(const TuningCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TuningCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const TuningCase kTunings[] = {
     {"Just440", 440.0, Temperament::Just, {195.555555556, 293.333333333, 440.0, 660.0}},
@@ -42,11 +47,12 @@ const TuningCase kTunings[] = {
     {"Equal443", 443.0, Temperament::Equal, {197.334066068, 295.667027699, 443.0, 663.750035056}},
 };
 
-class TuningTest : public ::testing::TestWithParam<TuningCase> {};
+class TuningTest : public ::testing::TestWithParam<TuningCase> { };
 
-}  // namespace
+} // namespace
 
-TEST_P(TuningTest, StringFrequencies) {
+TEST_P(TuningTest, StringFrequencies)
+{
     const TuningCase& c = GetParam();
     StringTuning tuning(c.a4, c.temperament);
     const std::array<const char*, 4> files = {"g.wav", "d1.wav", "a1.wav", "e2.wav"};
@@ -58,7 +64,8 @@ TEST_P(TuningTest, StringFrequencies) {
 
 // The whole path from tuning to 16-bit samples, measured: each tone within a tenth of a
 // cent of its string.
-TEST_P(TuningTest, RenderedPitchWithinATenthOfACent) {
+TEST_P(TuningTest, RenderedPitchWithinATenthOfACent)
+{
     const TuningCase& c = GetParam();
     StringTuning tuning(c.a4, c.temperament);
     ToneSynth synth({});
@@ -73,7 +80,8 @@ TEST_P(TuningTest, RenderedPitchWithinATenthOfACent) {
 INSTANTIATE_TEST_SUITE_P(Tunings, TuningTest, ::testing::ValuesIn(kTunings),
                          [](const auto& info) { return info.param.name; });
 
-TEST(StringTuningTest, AcceptsOnlyTheUsableRangeOfA) {
+TEST(StringTuningTest, AcceptsOnlyTheUsableRangeOfA)
+{
     EXPECT_NO_THROW(StringTuning(392.0, Temperament::Just));
     EXPECT_NO_THROW(StringTuning(466.0, Temperament::Equal));
     EXPECT_THROW(StringTuning(391.9, Temperament::Just), std::invalid_argument);
@@ -85,7 +93,8 @@ namespace {
 
 class DefaultTonesTest : public ::testing::TestWithParam<std::size_t> {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         StringTuning tuning(440.0, Temperament::Just);
         ToneSynth synth({});
         for (std::size_t i = 0; i < 4; ++i) {
@@ -97,16 +106,18 @@ protected:
     static inline std::array<std::vector<float>, 4> tones_{};
 };
 
-std::string StringName(const ::testing::TestParamInfo<std::size_t>& info) {
+std::string StringName(const ::testing::TestParamInfo<std::size_t>& info)
+{
     const char* names[] = {"G", "D", "A", "E"};
     return names[info.param];
 }
 
-}  // namespace
+} // namespace
 
-TEST_P(DefaultTonesTest, LengthAndLevel) {
+TEST_P(DefaultTonesTest, LengthAndLevel)
+{
     const auto& tone = tones_[GetParam()];
-    EXPECT_EQ(tone.size(), 480000u);  // 10 s at 48 kHz
+    EXPECT_EQ(tone.size(), 480000u); // 10 s at 48 kHz
     double peak = vtest::PeakDbfs(tone);
     EXPECT_LE(peak, -3.0);
     EXPECT_NEAR(peak, -4.0, 0.1);
@@ -114,7 +125,8 @@ TEST_P(DefaultTonesTest, LengthAndLevel) {
     EXPECT_GT(vtest::RmsDbfs(Steady(tone)), -14.0);
 }
 
-TEST_P(DefaultTonesTest, FadesInAndOutWithoutClick) {
+TEST_P(DefaultTonesTest, FadesInAndOutWithoutClick)
+{
     const auto& tone = tones_[GetParam()];
     EXPECT_EQ(tone.front(), 0.0f);
     EXPECT_EQ(tone.back(), 0.0f);
@@ -133,7 +145,8 @@ TEST_P(DefaultTonesTest, FadesInAndOutWithoutClick) {
     EXPECT_LT(level(end - 0.02, end), -15.0);
 }
 
-TEST_P(DefaultTonesTest, AtLeastSixExactHarmonicPartials) {
+TEST_P(DefaultTonesTest, AtLeastSixExactHarmonicPartials)
+{
     const auto& tone = tones_[GetParam()];
     const double f0 = hz_[GetParam()];
     vtest::Samples steady = Steady(tone);
@@ -153,7 +166,8 @@ TEST_P(DefaultTonesTest, AtLeastSixExactHarmonicPartials) {
 
 INSTANTIATE_TEST_SUITE_P(OpenStrings, DefaultTonesTest, ::testing::Values(0u, 1u, 2u, 3u), StringName);
 
-TEST(ToneSynthTest, TimbresDifferAsNamed) {
+TEST(ToneSynthTest, TimbresDifferAsNamed)
+{
     ToneSettings sine;
     sine.timbre = Timbre::Sine;
     sine.seconds = 2.0;
@@ -173,25 +187,28 @@ TEST(ToneSynthTest, TimbresDifferAsNamed) {
     EXPECT_LT(vtest::PartialAmplitude(steady, kRate, 28 * 440.0), 1e-4);
 }
 
-TEST(ToneSynthTest, RendersTheSameSamplesEveryTime) {
+TEST(ToneSynthTest, RendersTheSameSamplesEveryTime)
+{
     ToneSynth synth({});
     EXPECT_EQ(synth.Render(293.333333333), synth.Render(293.333333333));
 }
 
-TEST(ToneSynthTest, RejectsWhatCannotBeATone) {
+TEST(ToneSynthTest, RejectsWhatCannotBeATone)
+{
     ToneSynth synth({});
     EXPECT_THROW(synth.Render(24000.0), std::invalid_argument);
     EXPECT_THROW(synth.Render(0.0), std::invalid_argument);
     EXPECT_THROW(synth.Render(std::numeric_limits<double>::quiet_NaN()), std::invalid_argument);
     ToneSettings tooShort;
-    tooShort.seconds = 0.3;  // less than attack plus release
+    tooShort.seconds = 0.3; // less than attack plus release
     EXPECT_THROW(ToneSynth{tooShort}, std::invalid_argument);
     ToneSettings tooLoud;
     tooLoud.peakDbfs = 1.0;
     EXPECT_THROW(ToneSynth{tooLoud}, std::invalid_argument);
 }
 
-TEST(ToneSynthTest, WavIsCanonicalSixteenBitMono) {
+TEST(ToneSynthTest, WavIsCanonicalSixteenBitMono)
+{
     std::vector<std::int16_t> pcm = {0, 1, -1, 32767, -32768};
     std::vector<std::uint8_t> bytes = ToneSynth::EncodeWav(pcm, 48000);
     ASSERT_EQ(bytes.size(), 44u + 10u);
