@@ -137,5 +137,28 @@ class GapCountTest(unittest.TestCase):
         self.assertGreaterEqual(plan[-1][0] + 0.3, 60 - 2.0)
 
 
+class RateComparisonTest(unittest.TestCase):
+    """The tuner's gaps against the control's: only a count that equal rates seldom give fails."""
+
+    @staticmethod
+    def counted(n, seconds=60.0):
+        return gaps.Count([(float(k), 10.7) for k in range(n)], seconds, [])
+
+    def test_chance_of_as_many(self):
+        for mine, control, mine_seconds, low, high in (
+                (0, 0, 60, 1.0, 1.0),         # nothing to explain
+                (0, 5, 60, 1.0, 1.0),         # fewer than the control: never a fault
+                (5, 2, 60, 0.2, 0.25),        # the server's own dropouts, seen in one CI run
+                (6, 0, 60, 0.0156, 0.0157),   # 0.5 ** 6: still within chance at 1 %
+                (7, 0, 60, 0.0078, 0.0079),   # 0.5 ** 7: the fewest that fail against a clean control
+                (20, 5, 60, 0.001, 0.003),    # a player adding its own
+                (6, 0, 180, 0.177, 0.178),    # the tuner's tone three times as long
+        ):
+            with self.subTest(mine=mine, control=control, mine_seconds=mine_seconds):
+                chance = gaps.chance_of_as_many(self.counted(mine, mine_seconds), self.counted(control))
+                self.assertGreaterEqual(chance, low)
+                self.assertLessEqual(chance, high)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,11 @@
 and with both cores busy, with `paplay` of the same files and the same presses as the control.
 
 A gap is a run of exact zeros of 1 ms or more while a tone sounds. Where the sound server drops
-out under paplay too, the tuner may have gaps, but no more often than paplay.
+out under paplay too, the tuner may have gaps, but no more often than paplay. A server that drops
+out by itself does so a few times a minute at most, so two one-minute counts of the same rate
+often differ by a few: the tuner fails when its count is one that equal rates give less than once
+in a hundred runs (with no gap under paplay, 7 gaps or more in a minute). The tuner's own faults
+have come by the dozen a minute; a finer comparison is the benchmark's, over 3 minutes.
 
 VT_GAP_SECONDS sets the seconds of presses per run (60 by default: today's rate of dropouts,
 several a minute, shows within it almost surely; the full check for a new sound output is 180),
@@ -17,6 +21,7 @@ from harness import gaps, paths, session
 from harness.tuner import mark_centre
 
 SECONDS = float(os.environ.get("VT_GAP_SECONDS") or 60)
+SIGNIFICANCE = 0.01
 
 
 def setUpModule():
@@ -77,10 +82,13 @@ class GapsTest(session.TunerTestCase):
         where += " (paplay's in %s)" % self.keep_capture(cap, name + "paplay")
         self.assertEqual(control.silent_presses, [], "paplay did not sound after presses at (s)")
         self.assertGreater(control.tone_seconds, 0.9 * tuner.tone_seconds)
-        self.assertLessEqual(
-            tuner.per_minute, control.per_minute,
-            "%s, %s, seed %d: the tuner's tone has gaps: %s; paplay of the same files: %s%s"
-            % (server, state, seed, tuner.describe(), control.describe(), where))
+        chance = gaps.chance_of_as_many(tuner, control)
+        log("  chance of as many for the tuner were both as prone: %.3g" % chance)
+        self.assertGreaterEqual(
+            chance, SIGNIFICANCE,
+            "%s, %s, seed %d: the tuner's tone has more gaps than the server's own dropouts explain "
+            "(chance %.3g): %s; paplay of the same files: %s%s"
+            % (server, state, seed, chance, tuner.describe(), control.describe(), where))
 
     def test_no_gaps_on_an_idle_machine(self):
         self.check("idle")

@@ -100,6 +100,14 @@ def read_wav(path):
         return Capture(data, w.getframerate())
 
 
+# parec asks for blocks of 30 ms, which leaves PipeWire's graph at its default cycle of 1024 frames
+# (21.3 ms), as on a desktop. Blocks of 20 ms halved the cycle to 512 frames, and at that cycle
+# the server's own threads, woken a few milliseconds late on idle cores, dropped whole cycles of
+# every stream: 11 in 4 minutes of paplay and 17 of the tuner, none in 2 minutes of each at the
+# default cycle.
+LATENCY_MS = 30
+
+
 class Recorder:
     """Records the null sink's monitor with parec into a file while a test acts.
 
@@ -119,7 +127,7 @@ class Recorder:
         self._file = open(self.path, "wb")
         self.proc = subprocess.Popen(
             ["parec", "--device=capture.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=1", "--raw",
-             "--latency-msec=20"],
+             "--latency-msec=%d" % LATENCY_MS],
             stdout=self._file, stderr=subprocess.PIPE, env=env)
         deadline = time.monotonic() + timeout
         while os.path.getsize(self.path) < RATE // 10:

@@ -7,6 +7,7 @@ so the intended silence at a press is one run of zeros that comes after the pres
 quiet sound. A dropout comes back at the level it left, in the middle of the waveform.
 """
 
+import math
 import os
 import random
 import re
@@ -128,6 +129,20 @@ def _silent_presses(samples, rate, press_at, end, peak, settled=0.25):
         if b > a and max((abs(v) for v in samples[a:b]), default=0) < peak // 4:
             silent.append(round(p / rate, 3))
     return silent
+
+
+def chance_of_as_many(mine, control):
+    """How likely it is that `mine` has at least as many of the gaps the two recordings hold as it
+    has, were both players equally prone to them: the one-sided conditional binomial test of two
+    event rates, each recording weighted by its seconds of tone. A sound server that drops out by
+    itself scatters its dropouts over both recordings; a player that adds its own shows as a
+    small chance."""
+    n = len(mine.gaps) + len(control.gaps)
+    total = mine.tone_seconds + control.tone_seconds
+    if n == 0 or total <= 0:
+        return 1.0
+    q = mine.tone_seconds / total
+    return sum(math.comb(n, k) * q ** k * (1 - q) ** (n - k) for k in range(len(mine.gaps), n + 1))
 
 
 class Paplay:
