@@ -110,7 +110,7 @@ class TunerTestCase(unittest.TestCase):
     def _failed(self):
         # Where the runner keeps no count, every output is kept.
         now = self._problems()
-        return now is None or now != self._problems_at_start
+        return now is None or now != getattr(self, "_problems_at_start", None)
 
     def show(self, exe=None, **kwargs):
         return self.launch(exe, **kwargs).start_and_show()

@@ -108,7 +108,9 @@ class Tuner:
         for variable in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             for option in re.split(r"[:\s]", self.env.get(variable, "")):
                 if option.startswith("log_path="):
-                    found += glob.glob(glob.escape(option[len("log_path="):]) + ".%d*" % self.proc.pid)
+                    base = "%s.%d" % (option[len("log_path="):], self.proc.pid)
+                    found += [base] if os.path.exists(base) else []
+                    found += glob.glob(glob.escape(base) + ".*")
         return sorted(set(found))
 
     def log(self):
