@@ -46,6 +46,18 @@ inline std::vector<float> Sine(double hz, int rate, double seconds, double ampli
     return out;
 }
 
+// The largest step a 0.9 full-scale 440 Hz sine takes between two samples at 48 kHz.
+inline const double kSineStep = 0.9 * 2.0 * std::numbers::pi * 440.0 / 48000.0;
+
+// The mixer plays 16-bit samples; the tests build their tones in float first.
+inline SoundBuffer Samples(const std::vector<float>& tone)
+{
+    SoundBuffer samples(tone.size());
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        samples[i] = static_cast<Sample>(std::lround(tone[i] * 32767.0f));
+    return samples;
+}
+
 // Runs every pending loop deadline, as if the event loop had slept an hour.
 inline void RunAllTimers()
 {

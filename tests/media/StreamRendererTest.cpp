@@ -5,21 +5,14 @@
 #include <algorithm>
 #include <map>
 
+using media_test::kSineStep;
+using media_test::Samples;
 using media_test::Sine;
 
 namespace {
 
 constexpr std::size_t kFade = VoiceMixer::kFadeFrames;
 constexpr std::size_t kQueued = 12000; // 250 ms, as much as the sound-server output rewrites at a press
-const double kSineStep = 0.9 * 2.0 * std::numbers::pi * 440.0 / 48000.0;
-
-SoundBuffer Samples(const std::vector<float>& tone)
-{
-    SoundBuffer samples(tone.size());
-    for (std::size_t i = 0; i < tone.size(); ++i)
-        samples[i] = static_cast<Sample>(std::lround(tone[i] * 32767.0f));
-    return samples;
-}
 
 // A sound server as the output sees it: a buffer addressed by stream frame, written at any
 // index, and a consumer that plays from its read index on. Frames never written, or written

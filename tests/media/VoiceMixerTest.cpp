@@ -2,22 +2,13 @@
 #include "PitchAnalysis.h"
 #include "media/VoiceMixer.h"
 
+using media_test::kSineStep;
+using media_test::Samples;
 using media_test::Sine;
 
 namespace {
 
 constexpr std::size_t kFade = VoiceMixer::kFadeFrames;
-// The largest step a 0.9 full-scale 440 Hz sine takes between two samples at 48 kHz.
-const double kSineStep = 0.9 * 2.0 * std::numbers::pi * 440.0 / 48000.0;
-
-// The mixer plays 16-bit samples; the tests build their tones in float first.
-SoundBuffer Samples(const std::vector<float>& tone)
-{
-    SoundBuffer samples(tone.size());
-    for (std::size_t i = 0; i < tone.size(); ++i)
-        samples[i] = static_cast<Sample>(std::lround(tone[i] * 32767.0f));
-    return samples;
-}
 
 std::vector<float> Render(VoiceMixer& mixer, std::size_t frames, std::vector<float>& into)
 {
