@@ -4,11 +4,16 @@
 
 #include "core/LoopTimers.h"
 #include "media/AudioOutput.h"
+#include "media/SoundMemory.h"
 #include "media/TMediaPlayer.h"
 #include "media/WaveDecoder.h"
 #include "WavFile.h"
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -142,6 +147,36 @@ void BM_DecodeTone(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeTone)->Unit(benchmark::kMillisecond);
+
+// A tone read into memory new to the process, as on the press that first plays it: into a
+// plain mapping, faulted in page by page as the read writes it (argument 0), or into sound
+// memory, whose pages are filled in one call (argument 1).
+void BM_DecodeToneFreshPages(benchmark::State& state)
+{
+    const bool soundMemory = state.range(0) != 0;
+    constexpr std::size_t kBytes = 10 * 48000 * sizeof(Sample);
+    const int fd = ::open(ToneFile().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        state.SkipWithError("the tone cannot be opened");
+        return;
+    }
+    for (auto _ : state) {
+        void* block = soundMemory ? SoundMemory::Allocate(kBytes)
+                                  : mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED || ::pread(fd, block, kBytes, 44) != static_cast<ssize_t>(kBytes)) {
+            state.SkipWithError("the tone could not be read");
+            break;
+        }
+        benchmark::DoNotOptimize(block);
+        benchmark::ClobberMemory();
+        if (soundMemory)
+            SoundMemory::Free(block, kBytes);
+        else
+            munmap(block, kBytes);
+    }
+    ::close(fd);
+}
+BENCHMARK(BM_DecodeToneFreshPages)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

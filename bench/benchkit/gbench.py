@@ -37,4 +37,5 @@ def png(exe, picture, repetitions):
 def media(exe):
     """The media benchmarks' own counters (medians over their many presses), by benchmark name."""
     results = run([exe], env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
-    return {name.split("/")[0]: b for name, b in results.items()}
+    # By full name, and by the benchmark's own name for those run with a single argument set.
+    return {**results, **{name.split("/")[0]: b for name, b in results.items()}}

@@ -55,6 +55,15 @@ def media_rows(exe, rows):
             rows.append(Row(label + " (dummy driver)", "%.1f ms" % (b["real_time"] * scale), "-", "mean", "none",
                             "info", "bench/MediaBench.cpp, %s: mean wall time over %d iterations" % (
                                 name, b.get("iterations", 0))))
+    fresh = {arg: results.get("BM_DecodeToneFreshPages/%d/iterations:100" % arg) for arg in (0, 1)}
+    if fresh[0] and fresh[1]:
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[fresh[1]["time_unit"]]
+        mine, plain = fresh[1]["real_time"] * scale, fresh[0]["real_time"] * scale
+        rows.append(Row("Read a tone into fresh memory", "%.2f ms" % mine, "%.2f ms (page by page)" % plain,
+                        "%.1fx" % (plain / mine if mine > 0 else float("nan")), "faster than page by page",
+                        verdict(mine < plain), "bench/MediaBench.cpp, BM_DecodeToneFreshPages: 10 s of sound read "
+                        "from the page cache into memory new to the process, the sound memory (pages filled in "
+                        "one call) against a plain mapping; mean over 100 reads"))
     return in_process_ms
 
 

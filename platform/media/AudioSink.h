@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/MciErrors.h"
+#include "media/SoundMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@
 // Mono 16-bit samples at AudioSink::kSampleRate, shared between a device and the output.
 // Sixteen bits hold a reference tone with room to spare and keep the decoded tones small.
 using Sample = std::int16_t;
-using SoundBuffer = std::vector<Sample>;
+using SoundBuffer = std::vector<Sample, SoundAllocator<Sample>>;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 
 // Where the wave-audio device sends its sound. The program has one, AudioOutput (the sound

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/BlockAllocator.h"
+
+#include <cstddef>
+
+// Memory for decoded sounds. A tone is read into its buffer right after the buffer is
+// allocated, on the press that first plays it, so every page of it is new to the process
+// then. Read into memory faulted in page by page, 10 s of sound took 3.2 ms on a quiet
+// virtual machine (7 to 10 ms on a busy one); mapped with all its pages filled in one call,
+// as large blocks are here, 1.2 ms (BM_DecodeToneFreshPages).
+struct SoundMemory {
+    // Blocks from this size up get a mapping of their own.
+    static constexpr std::size_t kLargeBlock = 256 * 1024;
+
+    static void* Allocate(std::size_t bytes);
+    static void Free(void* block, std::size_t bytes) noexcept;
+};
+
+template <class T> using SoundAllocator = BlockAllocator<T, SoundMemory>;
