@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t kFrameBytes = sizeof(float);
+constexpr std::size_t kFrameBytes = sizeof(Sample);
 
 constexpr std::uint32_t Bytes(std::chrono::milliseconds span)
 {
@@ -218,7 +218,9 @@ MciError PulseOutput::Connection::Open()
         pa_threaded_mainloop_wait(loop_);
     }
 
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(AudioSink::kSampleRate), 1};
+    // 16-bit samples, as the tones are: PipeWire's PulseAudio server starts such a stream
+    // 10 to 20 ms sooner than one of floats (and PulseAudio as soon).
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(AudioSink::kSampleRate), 1};
     stream_ = pa_stream_new(context_, "Reference tone", &spec, nullptr);
     if (!stream_)
         return finish(Failure("The sound server refuses a stream"));
@@ -296,7 +298,7 @@ void PulseOutput::Connection::Fill(std::size_t bytes, pa_seek_mode_t seek)
             pa_stream_cancel_write(stream_);
             return;
         }
-        renderer_.Render(static_cast<float*>(data), n / kFrameBytes);
+        renderer_.Render(static_cast<Sample*>(data), n / kFrameBytes);
         if (pa_stream_write(stream_, data, n, nullptr, offset, seek) < 0)
             return;
         bytes -= n;

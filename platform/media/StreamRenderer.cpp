@@ -1,6 +1,8 @@
 #include "media/StreamRenderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 void StreamRenderer::Reset() noexcept
 {
@@ -49,6 +51,21 @@ void StreamRenderer::Render(float* out, std::size_t frames) noexcept
         done += n;
         if (writeIndex_ % kBlockFrames == 0)
             MarkHere();
+    }
+}
+
+void StreamRenderer::Render(Sample* out, std::size_t frames) noexcept
+{
+    float block[256];
+    while (frames > 0) {
+        const std::size_t n = std::min(frames, std::size(block));
+        Render(block, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float scaled = std::clamp(block[i] * 32768.0f, -32768.0f, 32767.0f);
+            out[i] = static_cast<Sample>(std::lrint(scaled));
+        }
+        out += n;
+        frames -= n;
     }
 }
 

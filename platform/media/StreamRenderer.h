@@ -33,6 +33,9 @@ public:
 
     // Renders the next `frames` frames of the stream.
     void Render(float* out, std::size_t frames) noexcept;
+    // The same as 16-bit samples: the tones' own samples come out unchanged, and the fades
+    // are rounded to the nearest step.
+    void Render(Sample* out, std::size_t frames) noexcept;
 
     // Moves the write index back (or forward, over frames never written) to `index` and puts
     // the mixer in the state it had there. It never goes back before the last Start or Stop,

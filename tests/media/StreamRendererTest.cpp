@@ -212,3 +212,28 @@ TEST_F(StreamRendererTest, RewindIsBoundedByTheHistory)
 }
 
 } // namespace
+
+// The sound server is sent 16-bit samples: a tone comes out sample for sample as it was
+// decoded, full scale included, and a fade is rounded, never wrapped around.
+TEST_F(StreamRendererTest, SixteenBitOutputKeepsTheTonesSamplesExactly)
+{
+    SoundBuffer tone = a4;
+    tone[100] = 32767;
+    tone[101] = -32768;
+    tone[102] = 1;
+    tone[103] = -1;
+    renderer.Start(tone.data(), 0, tone.size(), 1);
+    std::vector<Sample> out(30000, 12345);
+    renderer.Render(out.data(), 10000);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < 10000; ++i)
+        wrong += out[i] != tone[i];
+    EXPECT_EQ(wrong, 0u);
+
+    renderer.Stop();
+    renderer.Render(out.data() + 10000, 20000);
+    // The fade goes down in steps no larger than the tone's own, to silence.
+    for (std::size_t i = 10001; i < 10000 + kFade + 1; ++i)
+        ASSERT_LE(std::abs(out[i] - out[i - 1]), kSineStep * 32768 * 1.01 + 1) << "frame " << i;
+    EXPECT_TRUE(std::all_of(out.begin() + 10000 + kFade, out.end(), [](Sample s) { return s == 0; }));
+}
