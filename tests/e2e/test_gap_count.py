@@ -1,11 +1,13 @@
 """The gap count on recordings put together from the tone files: a dropout counts wherever it
-falls in a tone; the silence between a cut and the next tone's attack does not."""
+falls in a tone; the silence between a cut and the next tone's attack does not. And which gaps
+PipeWire's own log puts down to the server."""
 
 import array
 import os
+import tempfile
 import unittest
 
-from harness import audio, gaps, paths
+from harness import audio, gaps, listen, paths, servers
 from harness.tuner import TONE_FILE
 
 RATE = audio.RATE
@@ -158,6 +160,51 @@ class RateComparisonTest(unittest.TestCase):
                 chance = gaps.chance_of_as_many(self.counted(mine, mine_seconds), self.counted(control))
                 self.assertGreaterEqual(chance, low)
                 self.assertLessEqual(chance, high)
+
+
+class ServersOwnTest(unittest.TestCase):
+    """A gap is put down to PipeWire only where its own log has a missed cycle there."""
+
+    # As the daemon and its PulseAudio server write them, with a line of each kind around them.
+    LOG = (
+        "[I][00100.000100] pw.node      | [     impl-node.c: 1200 node_ready()] (capture-35) running\n"
+        "[D][00101.050000] pw.node      | [     impl-node.c: 1678 node_ready()] (capture-35) graph not finished:"
+        " state:0x7f4e61b40008 quantum:1024 pending 2/4\n"
+        "[I][00102.400000] mod.protocol-pulse | [        stream.c:  234 stream_send_underflow()] [paplay]:"
+        " UNDERFLOW channel:0 offset:198656\n"
+        "[I][00103.500000] mod.protocol-pulse | [        stream.c:  234 stream_send_underflow()] [Violin Tuner]:"
+        " UNDERFLOW channel:0 offset:96000\n")
+
+    def pipewire(self):
+        directory = tempfile.TemporaryDirectory(prefix="vt-log-")
+        self.addCleanup(directory.cleanup)
+        server = servers.PipeWire()
+        server.log_path = os.path.join(directory.name, "log")
+        with open(server.log_path, "w") as f:
+            f.write(self.LOG)
+        return server
+
+    def test_the_log_is_read(self):
+        server = self.pipewire()
+        self.assertEqual(server.own_dropouts(), [(101.05, 1024)])
+        self.assertEqual(server.underflows("Violin Tuner"), [103.5])
+        self.assertEqual(server.underflows("paplay"), [102.4])
+        self.assertEqual(servers.PulseAudio().own_dropouts(), [])
+
+    def test_which_gaps_are_the_servers(self):
+        logged = [(101.05, 1024)]
+        for origin, gap, servers_own in (
+                (100.0, (1.0, 1024), True),     # a cycle long, logged 50 ms after
+                (100.0, (1.3, 2048), True),     # two cycles, logged as one, near the edge of the slack
+                (100.0, (1.0, 2049), False),    # longer than two of the server's cycles
+                (100.0, (1.4, 1024), False),    # nothing logged near it
+                (99.0, (1.0, 1024), False),     # the same gap on a recording begun a second earlier
+                (None, (1.0, 1024), False),     # a recording with no time line
+        ):
+            with self.subTest(origin=origin, gap=gap):
+                capture = audio.Capture(array.array("h"), origin=origin)
+                theirs, ours = listen.servers_own([gap], capture, logged)
+                self.assertEqual((theirs, ours), ([gap], []) if servers_own else ([], [gap]))
 
 
 if __name__ == "__main__":

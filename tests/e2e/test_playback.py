@@ -6,7 +6,7 @@ import time
 import unittest
 
 from harness import installed, listen, session
-from harness.tuner import MARKS, MARK_SIZE, PITCH, install_copy, mark_centre, wait_for
+from harness.tuner import MARKS, MARK_SIZE, PITCH, SOUND_CLIENT, install_copy, mark_centre, wait_for
 
 # How long after a press its tone may begin: sound servers buffer for hundreds of milliseconds.
 REACTION = 1.0
@@ -98,7 +98,14 @@ class MarksTest(PlaybackCase):
         self.assertEqual(set(listen.notes(tones)), {"A"}, listen.describe(tones) + where)
         onset = tones[0].start
         gaps = listen.dropouts(cap, onset + 0.2, onset + 2.5)
-        self.assertEqual(gaps, [], "silent gaps (time s, samples) inside the steady tone" + where)
+        # PipeWire's graph now and then misses a whole cycle when its threads wake late on a
+        # busy machine, under any client; such a gap is excused only where the server logged it.
+        server = self.session.pulse
+        theirs, ours = listen.servers_own(gaps, cap, server.own_dropouts())
+        self.assertEqual(ours, [], "silent gaps (time s, samples) inside the steady tone, the server's own: %s%s"
+                         % (theirs, where))
+        ran_out = [round(cap.at(t), 3) for t in server.underflows(SOUND_CLIENT) if 0 <= cap.at(t) <= cap.seconds]
+        self.assertEqual(ran_out, [], "the server ran out of the tuner's sound (time s)" + where)
 
     def test_another_mark_cuts_the_tone_off(self):
         at = {}

@@ -16,11 +16,13 @@ RATE = 48000
 
 
 class Capture:
-    """Mono signed 16-bit samples at RATE."""
+    """Mono signed 16-bit samples at RATE. origin, where known, is when the first sample was
+    recorded on the CLOCK_MONOTONIC_RAW time line, the clock of PipeWire's log."""
 
-    def __init__(self, samples, rate=RATE):
+    def __init__(self, samples, rate=RATE, origin=None):
         self.samples = samples
         self.rate = rate
+        self.origin = origin
 
     @property
     def seconds(self):
@@ -29,7 +31,12 @@ class Capture:
     def slice(self, start_s, end_s=None):
         a = max(0, int(start_s * self.rate))
         b = len(self.samples) if end_s is None else max(a, int(end_s * self.rate))
-        return Capture(self.samples[a:b], self.rate)
+        origin = None if self.origin is None else self.origin + a / self.rate
+        return Capture(self.samples[a:b], self.rate, origin)
+
+    def at(self, clock_s):
+        """Where a moment on the origin's clock falls in the recording, in seconds."""
+        return clock_s - self.origin
 
     def peak_dbfs(self, start_s=0.0, end_s=None):
         part = self.slice(start_s, end_s).samples
@@ -115,12 +122,20 @@ class Recorder:
     placed on the recording's time line (to within parec's small latency).
     """
 
+    def _seconds(self):
+        """Seconds recorded so far; each look also narrows down when recording began, since the
+        file never holds more than the time since then."""
+        seconds = os.path.getsize(self.path) / 2 / RATE
+        self._origin = min(self._origin, time.clock_gettime(time.CLOCK_MONOTONIC_RAW) - seconds)
+        return seconds
+
     def __init__(self, pulse, directory=None):
         self.pulse = pulse
         self.dir = directory or tempfile.mkdtemp(prefix="vt-rec-")
         self.path = os.path.join(self.dir, "capture.raw")
         self.proc = None
         self._own_dir = directory is None
+        self._origin = float("inf")
 
     def start(self, timeout=10):
         env = dict(os.environ, **self.pulse.env())
@@ -130,7 +145,7 @@ class Recorder:
              "--latency-msec=%d" % LATENCY_MS],
             stdout=self._file, stderr=subprocess.PIPE, env=env)
         deadline = time.monotonic() + timeout
-        while os.path.getsize(self.path) < RATE // 10:
+        while self._seconds() < 0.05:
             if self.proc.poll() is not None:
                 raise RuntimeError("parec exited: " + self.proc.stderr.read().decode(errors="replace"))
             if time.monotonic() > deadline:
@@ -139,10 +154,11 @@ class Recorder:
         return self
 
     def mark(self):
-        return os.path.getsize(self.path) / 2 / RATE
+        return self._seconds()
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
+            self._seconds()
             self.proc.send_signal(signal.SIGINT)
             try:
                 self.proc.wait(5)
@@ -158,7 +174,7 @@ class Recorder:
         data.frombytes(raw[:len(raw) // 2 * 2])
         if self._own_dir:
             shutil.rmtree(self.dir, ignore_errors=True)
-        return Capture(data)
+        return Capture(data, origin=self._origin)
 
     def __enter__(self):
         return self.start()

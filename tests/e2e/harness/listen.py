@@ -72,5 +72,21 @@ def dropouts(capture, start_s, end_s, min_samples=24):
     return found
 
 
+def servers_own(gaps, capture, dropouts, slack=0.3):
+    """Splits gaps (from dropouts()) into those the sound server logged as its own and the rest.
+    A gap is the server's when it is no longer than two of its cycles and the server logged a
+    missed cycle within slack seconds of it (the recording's time line is known to within
+    parec's latency)."""
+    if capture.origin is None:
+        return [], list(gaps)
+    own, rest = [], []
+    for at, samples in gaps:
+        if any(abs(capture.at(when) - at) <= slack and samples <= 2 * frames for when, frames in dropouts):
+            own.append((at, samples))
+        else:
+            rest.append((at, samples))
+    return own, rest
+
+
 def tolerance():
     return audio.PITCH_TOLERANCE_HZ

@@ -1,6 +1,7 @@
 """Private X and sound servers for one test module, so modules can run side by side."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -136,6 +137,14 @@ class PulseAudio:
     def log(self):
         return _tail(self.log_path)
 
+    def own_dropouts(self):
+        """PulseAudio mixes in one real-time thread and has not been seen to drop out on its own
+        here, so nothing it does is taken as the cause of a gap."""
+        return []
+
+    def underflows(self, client):
+        return []
+
     def kill(self):
         """Ends the server the hard way, as a crash or an out-of-memory kill would."""
         self.proc.send_signal(signal.SIGKILL)
@@ -154,6 +163,14 @@ v4l2_monitor.enabled = false
 libcamera_monitor.enabled = false
 """
 _WIREPLUMBER_BLUETOOTH = "bluez_monitor.enabled = false\n"
+
+# What the daemon and its PulseAudio server log, on CLOCK_MONOTONIC_RAW: a graph cycle that some
+# node had not finished when the next one was due (the daemon, at debug level for its nodes only),
+# and a stream the PulseAudio server ran out of (at info level).
+_PIPEWIRE_LOG_LEVEL = "*:3,pw.node:4"
+_PIPEWIRE_PULSE_LOG_LEVEL = "3"
+_MISSED_CYCLE = re.compile(r"^\[D\]\[(\d+\.\d+)\] pw\.node .* graph not finished: .* quantum:(\d+)", re.M)
+_UNDERFLOW = re.compile(r"^\[I\]\[(\d+\.\d+)\] mod\.protocol-pulse .*\] \[(.*)\]: UNDERFLOW", re.M)
 
 
 class PipeWire:
@@ -225,10 +242,10 @@ class PipeWire:
             self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog",
                          "--address=" + env["DBUS_SESSION_BUS_ADDRESS"]], env)
             self._wait_for_path(os.path.join(self.dir, "bus"), timeout)
-            self._spawn(["pipewire"], env)
+            self._spawn(["pipewire"], dict(env, PIPEWIRE_DEBUG=_PIPEWIRE_LOG_LEVEL))
             self._wait_for_path(os.path.join(runtime, "pipewire-0"), timeout)
             self._spawn(["wireplumber"], env)
-            self._spawn(["pipewire-pulse"], env)
+            self._spawn(["pipewire-pulse"], dict(env, PIPEWIRE_DEBUG=_PIPEWIRE_PULSE_LOG_LEVEL))
             self._load_sink(timeout)
             _wait_for_capture_sink(self, self.procs, timeout)
         except BaseException:
@@ -250,6 +267,21 @@ class PipeWire:
 
     def log(self):
         return _tail(self.log_path)
+
+    def _log_text(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def own_dropouts(self):
+        """(when, frames) of each graph cycle the daemon logged as missed: a node, most often
+        the PulseAudio server's, had not finished its part when the next cycle was due, so every
+        stream of that cycle went unheard. The daemon logs such cycles sparingly, so one line
+        may stand for a few in a row."""
+        return [(float(m.group(1)), int(m.group(2))) for m in _MISSED_CYCLE.finditer(self._log_text())]
+
+    def underflows(self, client):
+        """When the PulseAudio server found nothing queued of the named client's stream."""
+        return [float(m.group(1)) for m in _UNDERFLOW.finditer(self._log_text()) if m.group(2) == client]
 
     def kill(self):
         """Ends the PipeWire daemon the hard way, as a crash or an out-of-memory kill would; its

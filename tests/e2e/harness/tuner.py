@@ -16,6 +16,8 @@ CLIENT_SIZE = (729, 346)
 PICTURE_SIZE = (729, 345)  # the picture is clipped to this; the last row is the window colour
 WINDOW_COLOUR = (240, 240, 240)
 MARK_SIZE = 33
+# The name the tuner gives itself on the sound server.
+SOUND_CLIENT = "Violin Tuner"
 MARKS = {"G": (40, 272), "D": (128, 272), "A": (216, 272), "E": (304, 272)}
 SQUARES = {"G": (43, 275), "D": (132, 275), "A": (219, 275), "E": (307, 275)}
 SQUARE_SIZE = 28
