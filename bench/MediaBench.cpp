@@ -161,7 +161,7 @@ void BM_DecodeToneFreshPages(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        void* block = soundMemory ? SoundMemory::Allocate(kBytes)
+        void* block = soundMemory ? SoundMemory::Map(kBytes)
                                   : mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED || ::pread(fd, block, kBytes, 44) != static_cast<ssize_t>(kBytes)) {
             state.SkipWithError("the tone could not be read");
@@ -170,7 +170,7 @@ void BM_DecodeToneFreshPages(benchmark::State& state)
         benchmark::DoNotOptimize(block);
         benchmark::ClobberMemory();
         if (soundMemory)
-            SoundMemory::Free(block, kBytes);
+            SoundMemory::Unmap(block, kBytes);
         else
             munmap(block, kBytes);
     }

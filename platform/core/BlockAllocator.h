@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <new>
 
-// A standard allocator that takes its memory from `Memory`, a type with
-//   static void* Allocate(std::size_t bytes);   // throws std::bad_alloc
-//   static void Free(void* block, std::size_t bytes) noexcept;
-// so that containers of large, freshly written blocks (pictures, sounds) can be placed where
-// their first touch is cheap.
+// A standard allocator for containers of large blocks that are written right after they are
+// allocated (pictures, sounds). Small blocks come from the heap; blocks from
+// Memory::kLargeBlock up from `Memory`, a type with
+//   static constexpr std::size_t kLargeBlock;
+//   static void* Map(std::size_t bytes);                 // throws std::bad_alloc
+//   static void Unmap(void* block, std::size_t bytes) noexcept;
+// which places them where their first touch is cheap.
 template <class T, class Memory> struct BlockAllocator {
     using value_type = T;
 
@@ -18,10 +20,20 @@ template <class T, class Memory> struct BlockAllocator {
     {
         if (n > static_cast<std::size_t>(-1) / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T*>(Memory::Allocate(n * sizeof(T)));
+        const std::size_t bytes = n * sizeof(T);
+        return static_cast<T*>(bytes < Memory::kLargeBlock ? ::operator new(bytes) : Memory::Map(bytes));
     }
 
-    void deallocate(T* block, std::size_t n) noexcept { Memory::Free(block, n * sizeof(T)); }
+    void deallocate(T* block, std::size_t n) noexcept
+    {
+        if (!block)
+            return;
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < Memory::kLargeBlock)
+            ::operator delete(block);
+        else
+            Memory::Unmap(block, bytes);
+    }
 
     template <class U> bool operator==(const BlockAllocator<U, Memory>&) const noexcept { return true; }
 };

@@ -13,10 +13,8 @@ std::size_t MappedSize(std::size_t bytes)
 
 } // namespace
 
-void* PixelMemory::Allocate(std::size_t bytes)
+void* PixelMemory::Map(std::size_t bytes)
 {
-    if (bytes < kLargeBlock)
-        return ::operator new(bytes);
     // Rounding up to whole huge pages must not wrap around, nor may the alignment slack.
     if (bytes > SIZE_MAX / 2 - 2 * kHugePage)
         throw std::bad_alloc();
@@ -38,12 +36,7 @@ void* PixelMemory::Allocate(std::size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
-void PixelMemory::Free(void* block, std::size_t bytes) noexcept
+void PixelMemory::Unmap(void* block, std::size_t bytes) noexcept
 {
-    if (!block)
-        return;
-    if (bytes < kLargeBlock)
-        ::operator delete(block);
-    else
-        munmap(block, MappedSize(bytes));
+    munmap(block, MappedSize(bytes));
 }

@@ -15,8 +15,9 @@ struct PixelMemory {
     static constexpr std::size_t kLargeBlock = 256 * 1024;
     static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
-    static void* Allocate(std::size_t bytes);
-    static void Free(void* block, std::size_t bytes) noexcept;
+    // A 2 MiB-aligned mapping of its own for a large block.
+    static void* Map(std::size_t bytes);
+    static void Unmap(void* block, std::size_t bytes) noexcept;
 };
 
 template <class T> using PixelAllocator = BlockAllocator<T, PixelMemory>;

@@ -26,8 +26,10 @@ template <class E> E Enum(const LayoutValue& value, std::initializer_list<std::p
             if (name == value.identifier)
                 return e;
     std::string expected = "one of";
-    for (const auto& entry : names)
-        expected += std::string(" ") + std::string(entry.first);
+    for (const auto& entry : names) {
+        expected += ' ';
+        expected += entry.first;
+    }
     Unexpected(value, expected);
 }
 

@@ -21,10 +21,8 @@ std::size_t MappedSize(std::size_t bytes)
 
 } // namespace
 
-void* SoundMemory::Allocate(std::size_t bytes)
+void* SoundMemory::Map(std::size_t bytes)
 {
-    if (bytes < kLargeBlock)
-        return ::operator new(bytes);
     // Rounding up to whole pages must not wrap around.
     if (bytes > SIZE_MAX - PageSize())
         throw std::bad_alloc();
@@ -35,12 +33,7 @@ void* SoundMemory::Allocate(std::size_t bytes)
     return block;
 }
 
-void SoundMemory::Free(void* block, std::size_t bytes) noexcept
+void SoundMemory::Unmap(void* block, std::size_t bytes) noexcept
 {
-    if (!block)
-        return;
-    if (bytes < kLargeBlock)
-        ::operator delete(block);
-    else
-        munmap(block, MappedSize(bytes));
+    munmap(block, MappedSize(bytes));
 }

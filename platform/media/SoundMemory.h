@@ -13,8 +13,9 @@ struct SoundMemory {
     // Blocks from this size up get a mapping of their own.
     static constexpr std::size_t kLargeBlock = 256 * 1024;
 
-    static void* Allocate(std::size_t bytes);
-    static void Free(void* block, std::size_t bytes) noexcept;
+    // A mapping of its own for a large block, with every page filled in.
+    static void* Map(std::size_t bytes);
+    static void Unmap(void* block, std::size_t bytes) noexcept;
 };
 
 template <class T> using SoundAllocator = BlockAllocator<T, SoundMemory>;

@@ -22,8 +22,9 @@ TEST(PixelMemory, EveryBlockIsWritableToItsLastByteAndLargeOnesGoBackToTheSystem
                                  PixelMemory::kHugePage + 1,
                                  729 * 346 * 4,
                                  5 * PixelMemory::kHugePage - 4096};
+    PixelAllocator<unsigned char> memory;
     for (std::size_t size : sizes) {
-        auto* block = static_cast<unsigned char*>(PixelMemory::Allocate(size));
+        unsigned char* block = memory.allocate(size);
         ASSERT_NE(block, nullptr) << size;
         for (std::size_t i = 0; i < size; i += 4096)
             block[i] = static_cast<unsigned char>(i >> 12);
@@ -33,7 +34,7 @@ TEST(PixelMemory, EveryBlockIsWritableToItsLastByteAndLargeOnesGoBackToTheSystem
         if (large) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % PixelMemory::kHugePage, 0u) << size;
         }
-        PixelMemory::Free(block, size);
+        memory.deallocate(block, size);
         if (large) {
             EXPECT_FALSE(IsMapped(block)) << size;
             EXPECT_FALSE(IsMapped(block + size - 1)) << size;
@@ -47,7 +48,7 @@ TEST(PixelMemory, AligningALargeBlockLeavesNothingMappedBehind)
     // page per block here.
     const std::size_t before = VirtualSizeKib();
     for (int i = 0; i < 32; ++i)
-        PixelMemory::Free(PixelMemory::Allocate(729 * 346 * 4), 729 * 346 * 4);
+        PixelMemory::Unmap(PixelMemory::Map(729 * 346 * 4), 729 * 346 * 4);
     EXPECT_LT(VirtualSizeKib(), before + 4096);
 }
 
@@ -55,7 +56,7 @@ TEST(PixelMemory, RefusesSizesThatWouldWrapAround)
 {
     PixelAllocator<std::uint32_t> allocator;
     EXPECT_THROW(allocator.allocate(std::numeric_limits<std::size_t>::max() / 2), std::bad_alloc);
-    EXPECT_THROW(PixelMemory::Allocate(std::numeric_limits<std::size_t>::max() - 100), std::bad_alloc);
+    EXPECT_THROW(PixelMemory::Map(std::numeric_limits<std::size_t>::max() - 100), std::bad_alloc);
 }
 
 TEST(PixelMemory, VectorsGrowAcrossTheLargeBlockThreshold)

@@ -188,8 +188,9 @@ TEST_F(AudioOutputTest, SoundServerThatIsAbsentOrHungCostsTheFirstPressABoundedW
         EXPECT_EQ(opened, !hung);
         EXPECT_EQ(Output().IsOpen(), !hung);
         EXPECT_FALSE(Output().OnSoundServer());
-        if (!hung)
+        if (!hung) {
             EXPECT_EQ(player.Mode(), mpPlaying);
+        }
         // Generous: the point is that a hung server cannot hold the press for good.
         EXPECT_LT(waited, 10s);
         player.Close();

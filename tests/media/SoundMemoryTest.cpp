@@ -31,8 +31,9 @@ TEST(SoundMemory, LargeBlocksArriveZeroedWithEveryPagePresentAndGoBackToTheSyste
 {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t sizes[] = {1, SoundMemory::kLargeBlock - 1, SoundMemory::kLargeBlock, 10 * 48000 * 2, 960001};
+    SoundAllocator<unsigned char> memory;
     for (std::size_t size : sizes) {
-        auto* block = static_cast<unsigned char*>(SoundMemory::Allocate(size));
+        unsigned char* block = memory.allocate(size);
         ASSERT_NE(block, nullptr) << size;
         const bool large = size >= SoundMemory::kLargeBlock;
         if (large) {
@@ -46,7 +47,7 @@ TEST(SoundMemory, LargeBlocksArriveZeroedWithEveryPagePresentAndGoBackToTheSyste
         block[0] = 0x5A;
         block[size - 1] = 0xA5;
         EXPECT_EQ(block[size - 1], 0xA5) << size;
-        SoundMemory::Free(block, size);
+        memory.deallocate(block, size);
         if (large) {
             EXPECT_FALSE(vtest::IsMapped(block)) << size;
             EXPECT_FALSE(vtest::IsMapped(block + size - 1)) << size;
@@ -58,7 +59,7 @@ TEST(SoundMemory, RefusesSizesThatWouldWrapAround)
 {
     SoundAllocator<Sample> allocator;
     EXPECT_THROW(allocator.allocate(std::numeric_limits<std::size_t>::max() / 2 + 1), std::bad_alloc);
-    EXPECT_THROW(SoundMemory::Allocate(std::numeric_limits<std::size_t>::max() - 100), std::bad_alloc);
+    EXPECT_THROW(SoundMemory::Map(std::numeric_limits<std::size_t>::max() - 100), std::bad_alloc);
 }
 
 TEST(SoundMemory, SoundsGrowAndShrinkAcrossTheLargeBlockThreshold)
