@@ -233,7 +233,12 @@ MciError PulseOutput::Connection::Open()
     attr.prebuf = 0;
     attr.minreq = Bytes(kRequest);
     attr.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    // Early requests make the server mix only about kRequest ahead of the listener, whatever
+    // else plays: by default PulseAudio let its sink mix nearly the whole queue ahead, and the
+    // rewrites, placed after what the server has read, came up to a second late; PipeWire ran
+    // its graph at twice its default cycle.
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS);
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
         return finish(Failure("The sound server refuses a stream"));
     for (;;) {

@@ -1,6 +1,7 @@
 """What the tuner plays: each mark's tone at its pitch, one tone at a time, from wherever it is installed."""
 
 import os
+import random
 import subprocess
 import time
 import unittest
@@ -10,6 +11,9 @@ from harness.tuner import MARKS, MARK_SIZE, PITCH, SOUND_CLIENT, install_copy, m
 
 # How long after a press its tone may begin: sound servers buffer for hundreds of milliseconds.
 REACTION = 1.0
+# How much the delay from a press to its tone may vary from press to press, with the output open:
+# the sound servers mix up to 40 ms ahead, and a busy machine times the presses less well.
+SPREAD = 0.080
 
 
 def setUpModule():
@@ -106,6 +110,31 @@ class MarksTest(PlaybackCase):
                          % (theirs, where))
         ran_out = [round(cap.at(t), 3) for t in server.underflows(SOUND_CLIENT) if 0 <= cap.at(t) <= cap.seconds]
         self.assertEqual(ran_out, [], "the server ran out of the tuner's sound (time s)" + where)
+
+    def test_presses_are_heard_at_once_when_nothing_else_asks_for_a_short_latency(self):
+        # The other checks record with a short latency, which makes the server mix only a little
+        # ahead for everyone. Here the recorder asks for a second, so how far ahead the server
+        # mixes is left to the tuner's own stream: a press must still be heard at once, not after
+        # whatever the server had mixed of the old tone. The delay of each press is unknown by an
+        # offset the same for all of them, so it is their spread that is judged.
+        rec = self.record(latency_ms=1000)
+        pressed = []
+        for name in "ADEGADEG":
+            pressed.append(time.monotonic())
+            self.tuner.press(name)
+            time.sleep(0.7 + 0.3 * random.random())
+        time.sleep(1.5)
+        cap = rec.stop()
+        tones = listen.heard(cap)
+        where = self.keep(cap, "long-latency")
+        self.assertEqual(listen.notes(tones), list("ADEGADEG"), listen.describe(tones) + where)
+        # The first press opens the output, which takes its own time; each later one cuts a tone.
+        cuts = [listen.cut_near(cap, tone.start) for tone in tones[1:]]
+        self.assertNotIn(None, cuts, "cuts (s) %s%s" % (cuts, where))
+        delays = [cut - (t - pressed[0]) for cut, t in zip(cuts, pressed[1:])]
+        spread = max(delays) - min(delays)
+        self.assertLess(spread, SPREAD, "cuts (s) %s against presses %s%s"
+                        % (cuts, [round(t - pressed[0], 3) for t in pressed[1:]], where))
 
     def test_another_mark_cuts_the_tone_off(self):
         at = {}

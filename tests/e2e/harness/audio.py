@@ -119,8 +119,18 @@ class Recorder:
     """Records the null sink's monitor with parec into a file while a test acts.
 
     mark() tells how many seconds have been captured so far, so that what a test did can be
-    placed on the recording's time line (to within parec's small latency).
+    placed on the recording's time line (to within parec's small latency). The latency parec
+    asks for also bounds how far ahead the server mixes; a long one leaves that to the tuner.
     """
+
+    def __init__(self, pulse, directory=None, latency_ms=LATENCY_MS):
+        self.pulse = pulse
+        self.dir = directory or tempfile.mkdtemp(prefix="vt-rec-")
+        self.path = os.path.join(self.dir, "capture.raw")
+        self.proc = None
+        self.latency_ms = latency_ms
+        self._own_dir = directory is None
+        self._origin = float("inf")
 
     def _seconds(self):
         """Seconds recorded so far; each look also narrows down when recording began, since the
@@ -129,20 +139,12 @@ class Recorder:
         self._origin = min(self._origin, time.clock_gettime(time.CLOCK_MONOTONIC_RAW) - seconds)
         return seconds
 
-    def __init__(self, pulse, directory=None):
-        self.pulse = pulse
-        self.dir = directory or tempfile.mkdtemp(prefix="vt-rec-")
-        self.path = os.path.join(self.dir, "capture.raw")
-        self.proc = None
-        self._own_dir = directory is None
-        self._origin = float("inf")
-
     def start(self, timeout=10):
         env = dict(os.environ, **self.pulse.env())
         self._file = open(self.path, "wb")
         self.proc = subprocess.Popen(
             ["parec", "--device=capture.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=1", "--raw",
-             "--latency-msec=%d" % LATENCY_MS],
+             "--latency-msec=%d" % self.latency_ms],
             stdout=self._file, stderr=subprocess.PIPE, env=env)
         deadline = time.monotonic() + timeout
         while self._seconds() < 0.05:

@@ -72,6 +72,22 @@ def dropouts(capture, start_s, end_s, min_samples=24):
     return found
 
 
+def cut_near(capture, near_s, window_s=0.1, drop_db=20.0):
+    """When the sound near near_s (a tone's start as heard() finds it, to within its frames)
+    falls drop_db below its peak of 10 to 30 ms before: the old tone's fade under the new one's
+    soft attack, placed to a millisecond. None when it does not fall so far."""
+    x = capture.samples
+    ms = capture.rate // 1000
+
+    def peak(a, b):
+        return max((abs(v) for v in x[max(0, a * ms):max(0, b * ms)]), default=0)
+
+    for i in range(max(30, int((near_s - window_s) * 1000)), int((near_s + window_s) * 1000)):
+        if peak(i, i + 3) < peak(i - 30, i - 10) * 10 ** (-drop_db / 20):
+            return i / 1000.0
+    return None
+
+
 def servers_own(gaps, capture, dropouts, slack=0.3):
     """Splits gaps (from dropouts()) into those the sound server logged as its own and the rest.
     A gap is the server's when it is no longer than two of its cycles and the server logged a

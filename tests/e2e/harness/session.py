@@ -52,8 +52,8 @@ class Session:
             self._picture = Image(*png.read_rgb(paths.background_png()))
         return self._picture
 
-    def recorder(self):
-        return audio.Recorder(self.pulse)
+    def recorder(self, **options):
+        return audio.Recorder(self.pulse, **options)
 
 
 _session = None
@@ -115,8 +115,8 @@ class TunerTestCase(unittest.TestCase):
     def show(self, exe=None, **kwargs):
         return self.launch(exe, **kwargs).start_and_show()
 
-    def record(self):
-        rec = self.session.recorder().start()
+    def record(self, **options):
+        rec = self.session.recorder(**options).start()
         self.addCleanup(rec.__exit__)
         return rec
 
