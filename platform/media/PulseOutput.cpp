@@ -2,12 +2,14 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -106,6 +108,14 @@ public:
 private:
     static void Signal(void* self) { pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0); }
     static void OnContextState(pa_context*, void* self) { Signal(self); }
+    static void OnServerInfo(pa_context*, const pa_server_info* info, void* self)
+    {
+        auto* connection = static_cast<Connection*>(self);
+        // PipeWire's PulseAudio server calls itself "PulseAudio (on PipeWire x.y.z)".
+        connection->pulseAudio_ = info && info->server_name && std::strcmp(info->server_name, "pulseaudio") == 0;
+        connection->serverKnown_ = true;
+        Signal(self);
+    }
     static void OnStreamState(pa_stream*, void* self) { Signal(self); }
     static void OnTiming(pa_stream*, int, void* self)
     {
@@ -174,6 +184,8 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* refill_ = nullptr;
     bool timedOut_ = false;
+    bool serverKnown_ = false;
+    bool pulseAudio_ = false;
     bool timingKnown_ = false;
     bool timingAsked_ = false;
     std::uint64_t reportIndex_ = 0;
@@ -217,6 +229,15 @@ MciError PulseOutput::Connection::Open()
             return finish(MciRegisterDriverError("The sound server does not answer"));
         pa_threaded_mainloop_wait(loop_);
     }
+    // How far ahead the server mixes depends on which server it is (see kRequest).
+    if (pa_operation* op = pa_context_get_server_info(context_, &OnServerInfo, this))
+        pa_operation_unref(op);
+    else
+        serverKnown_ = true;
+    while (!serverKnown_ && !timedOut_ && pa_context_get_state(context_) == PA_CONTEXT_READY)
+        pa_threaded_mainloop_wait(loop_);
+    if (!serverKnown_)
+        return finish(MciRegisterDriverError("The sound server does not answer"));
 
     // 16-bit samples, as the tones are: PipeWire's PulseAudio server starts such a stream
     // 10 to 20 ms sooner than one of floats (and PulseAudio as soon).
@@ -231,14 +252,16 @@ MciError PulseOutput::Connection::Open()
     // Playing starts at once and never waits for a refill, so stream frames keep pace
     // with the clock even when this process falls behind.
     attr.prebuf = 0;
-    attr.minreq = Bytes(kRequest);
+    attr.minreq = Bytes(pulseAudio_ ? kPulseAudioRequest : kRequest);
     attr.fragsize = static_cast<std::uint32_t>(-1);
-    // Early requests make the server mix only about kRequest ahead of the listener, whatever
+    // Early requests make the server mix only about a request ahead of the listener, whatever
     // else plays: by default PulseAudio let its sink mix nearly the whole queue ahead, and the
     // rewrites, placed after what the server has read, came up to a second late; PipeWire ran
-    // its graph at twice its default cycle.
-    const auto flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS);
+    // its graph at twice its default cycle. The play position is taken as reported: kept from
+    // going backwards, it stayed 60 to 250 ms ahead of the truth for a second after PulseAudio
+    // had cut its sink's buffer down to ours, and the first cut came that much late.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                                      | PA_STREAM_EARLY_REQUESTS | PA_STREAM_NOT_MONOTONIC);
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
         return finish(Failure("The sound server refuses a stream"));
     for (;;) {

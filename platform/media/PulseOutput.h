@@ -25,10 +25,12 @@ public:
     static constexpr std::chrono::milliseconds kRewrite{250};
     // How often the queue is topped up.
     static constexpr std::chrono::milliseconds kRefill{10};
-    // The block the server asks for, its usual default. With early requests, PulseAudio mixes
-    // about this far ahead and PipeWire sizes its graph cycle by it: 1024 frames, the desktop's
-    // default (a shorter cycle drops out sooner on a busy machine).
+    // The block the server asks for. With early requests PipeWire sizes its graph cycle by it:
+    // 1024 frames, the desktop's default (a shorter cycle drops out sooner on a busy machine).
     static constexpr std::chrono::milliseconds kRequest{40};
+    // PulseAudio mixes about a request ahead of the listener, and a rewrite goes after that; a
+    // shorter request there brings presses and cuts that much sooner.
+    static constexpr std::chrono::milliseconds kPulseAudioRequest{10};
     // A rewrite starts this far after the frame being heard, so that it reaches the server
     // before the server has passed the place it was meant for.
     static constexpr std::chrono::milliseconds kRewriteLead{4};
