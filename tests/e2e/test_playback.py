@@ -11,8 +11,9 @@ from harness.tuner import MARKS, MARK_SIZE, PITCH, SOUND_CLIENT, install_copy, m
 
 # How long after a press its tone may begin: sound servers buffer for hundreds of milliseconds.
 REACTION = 1.0
-# How much the delay from a press to its tone may vary from press to press, with the output open:
-# the sound servers mix up to 40 ms ahead, and a busy machine times the presses less well.
+# How much the delay from a press to its cut may vary from press to press, with the output open:
+# by a PipeWire graph cycle (21 ms) and by how well a busy machine times the presses. A server
+# that mixes far ahead makes it vary by hundreds of milliseconds.
 SPREAD = 0.080
 
 
