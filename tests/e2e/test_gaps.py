@@ -17,8 +17,8 @@ import os
 import time
 import unittest
 
-from harness import gaps, paths, session
-from harness.tuner import mark_centre
+from harness import audio, gaps, listen, paths, session
+from harness.tuner import SOUND_CLIENT, mark_centre
 
 SECONDS = float(os.environ.get("VT_GAP_SECONDS") or 60)
 SIGNIFICANCE = 0.01
@@ -69,6 +69,14 @@ class GapsTest(session.TunerTestCase):
             % (server, state, len(plan), SECONDS, seed, seed))
         cap, tuner = self.run_tuner(plan)
         log("  tuner:  " + tuner.describe())
+        if tuner.gaps:
+            # What the server's own log says of them, for whoever reads a failure.
+            theirs, _ = listen.servers_own([(t, ms * audio.RATE / 1000) for t, ms in tuner.gaps], cap,
+                                           self.session.pulse.own_dropouts())
+            ran_dry = [round(cap.at(t), 3) for t in self.session.pulse.underflows(SOUND_CLIENT)
+                       if 0 <= cap.at(t) <= cap.seconds]
+            log("  of them, missed cycles in the server's log: %d; the tuner's stream ran dry at (s): %s"
+                % (len(theirs), ran_dry))
         name = "gaps-%s-%s-" % (server, state.replace(" ", "-"))
         where = " (recording kept in %s)" % self.keep_capture(cap, name + "tuner")
         self.assertGreater(cap.peak_dbfs(), -20, "the tuner played nothing" + where)
