@@ -73,10 +73,8 @@ class GapsTest(session.TunerTestCase):
             # What the server's own log says of them, for whoever reads a failure.
             theirs, _ = listen.servers_own([(t, ms * audio.RATE / 1000) for t, ms in tuner.gaps], cap,
                                            self.session.pulse.own_dropouts())
-            ran_dry = [round(cap.at(t), 3) for t in self.session.pulse.underflows(SOUND_CLIENT)
-                       if 0 <= cap.at(t) <= cap.seconds]
             log("  of them, missed cycles in the server's log: %d; the tuner's stream ran dry at (s): %s"
-                % (len(theirs), ran_dry))
+                % (len(theirs), listen.ran_dry(cap, self.session.pulse, SOUND_CLIENT)))
         name = "gaps-%s-%s-" % (server, state.replace(" ", "-"))
         where = " (recording kept in %s)" % self.keep_capture(cap, name + "tuner")
         self.assertGreater(cap.peak_dbfs(), -20, "the tuner played nothing" + where)

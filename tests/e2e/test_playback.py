@@ -109,8 +109,8 @@ class MarksTest(PlaybackCase):
         theirs, ours = listen.servers_own(gaps, cap, server.own_dropouts())
         self.assertEqual(ours, [], "silent gaps (time s, samples) inside the steady tone, the server's own: %s%s"
                          % (theirs, where))
-        ran_out = [round(cap.at(t), 3) for t in server.underflows(SOUND_CLIENT) if 0 <= cap.at(t) <= cap.seconds]
-        self.assertEqual(ran_out, [], "the server ran out of the tuner's sound (time s)" + where)
+        self.assertEqual(listen.ran_dry(cap, server, SOUND_CLIENT), [],
+                         "the server ran out of the tuner's sound (time s)" + where)
 
     def test_presses_are_heard_at_once_when_nothing_else_asks_for_a_short_latency(self):
         # The other checks record with a short latency, which makes the server mix only a little

@@ -104,5 +104,11 @@ def servers_own(gaps, capture, dropouts, slack=0.3):
     return own, rest
 
 
+def ran_dry(capture, server, client):
+    """When, in seconds on the recording, the server logged that it had nothing queued of the
+    client's stream."""
+    return [round(capture.at(t), 3) for t in server.underflows(client) if 0 <= capture.at(t) <= capture.seconds]
+
+
 def tolerance():
     return audio.PITCH_TOLERANCE_HZ
