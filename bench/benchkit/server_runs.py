@@ -6,10 +6,23 @@ import time
 
 from . import capture, scenarios, servers
 from .program import Program
-from .servers import gaps, xlib
+from .servers import audio, gaps, listen, xlib
 
 SERVER_NAMES = {"pulse": "PulseAudio", "pipewire": "PipeWire"}
 STATES = ("idle", "both cores busy")
+CLIENTS = {"tuner": "Violin Tuner", "paplay": "paplay"}
+
+
+def _attribute(server, capture, count, client):
+    """Marks on the Count which of its gaps the server logged as its own missed cycles, and when
+    the server logged that it had nothing queued of the client's stream."""
+    logged = server.own_dropouts()
+    count.servers_own, count.unexplained = [], []
+    for at, ms in count.gaps:
+        own, _ = listen.servers_own([(at, ms * audio.RATE / 1000)], capture, logged)
+        (count.servers_own if own else count.unexplained).append((at, ms))
+    count.ran_dry = listen.ran_dry(capture, server, client)
+    return count
 
 
 def _press_figures(x, tuner, env, wav, sessions, warm, log):
@@ -39,19 +52,25 @@ def _gap_runs(x, server, tuner, env, bin_dir, seconds, seed, log):
             p = Program(x, tuner, env).start()
             try:
                 time.sleep(0.5)
-                _, mine = gaps.record_player(server, plan, lambda m: p.click(*scenarios.MARKS[m], hold=0.02))
+                cap, mine = gaps.record_player(server, plan, lambda m: p.click(*scenarios.MARKS[m], hold=0.02))
+                _attribute(server, cap, mine, CLIENTS["tuner"])
                 p.close()
             finally:
                 p.kill()
             player = gaps.Paplay(env, bin_dir)
             try:
-                _, control = gaps.record_player(server, plan, player.press)
+                cap, control = gaps.record_player(server, plan, player.press)
+                _attribute(server, cap, control, CLIENTS["paplay"])
             finally:
                 player.close()
         finally:
             if load:
                 load.__exit__()
         log("  %s, seed %d: tuner %s; paplay %s" % (state, seed + k, mine.describe(), control.describe()))
+        for who, c in (("tuner", mine), ("paplay", control)):
+            if c.gaps or c.ran_dry:
+                log("    %s: the server's own missed cycles: %s; its stream ran dry at (s): %s"
+                    % (who, c.servers_own, c.ran_dry))
         found[state] = (mine, control)
     return found
 

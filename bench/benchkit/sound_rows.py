@@ -13,8 +13,18 @@ PRESS_HOW = ("synthetic press (XTest) on a mark while parec records capture.moni
              "interleaved with the tuner's sessions, on the same server")
 
 
+def _per_minute(gaps, count):
+    return len(gaps) * 60.0 / count.tone_seconds if count.tone_seconds > 0 else float("nan")
+
+
 def _gap_cell(count):
-    return "%.2f /min (%d in %.0f s)" % (count.per_minute, len(count.gaps), count.tone_seconds)
+    cell = "%.2f /min (%d in %.0f s" % (_per_minute(count.unexplained, count), len(count.unexplained),
+                                        count.tone_seconds)
+    if count.servers_own:
+        cell += "; besides, %d in the server's own missed cycles" % len(count.servers_own)
+    if count.ran_dry:
+        cell += "; ran dry %d times" % len(count.ran_dry)
+    return cell + ")"
 
 
 def server_rows(found, in_process_ms, rows):
@@ -46,14 +56,18 @@ def server_rows(found, in_process_ms, rows):
                     "the same server, so the allowance for the program is 10 ms beyond it; median of %d cuts"
                     % sum(len(r["cut_s"]) for r in runs)))
     for state, (mine, control) in found["gaps"].items():
-        ok = not mine.silent_presses and (not mine.gaps or mine.per_minute <= control.per_minute)
+        mine_rate, control_rate = _per_minute(mine.unexplained, mine), _per_minute(control.unexplained, control)
+        ok = (not mine.silent_presses and not mine.ran_dry
+              and (not mine.unexplained or mine_rate <= control_rate))
         rows.append(Row("Gaps in a tone, %s, %s" % (name, state), _gap_cell(mine), _gap_cell(control) + " (paplay)",
-                        "%+.2f /min" % (mine.per_minute - control.per_minute),
+                        "%+.2f /min" % (mine_rate - control_rate),
                         "0, or <= paplay's", verdict(ok),
                         "runs of exact zeros of 1 ms or more in the recorded sink while a tone sounds (the silence "
                         "between a cut and the next tone's soft attack excepted), over %.0f s of presses on G, D, A "
                         "and E at random moments 0.3 to 2 s apart (seed %d, the next state seed + 1); paplay of the "
                         "same files is the control: the same presses, each ending the previous paplay and starting "
-                        "one; %s" % (found["gap_seconds"], found["seed"],
+                        "one; a gap no longer than two graph cycles within 0.3 s of a cycle the server logged as "
+                        "missed is counted apart, as the server's own, for either player; the stream running dry "
+                        "(the server's log) fails the tuner; %s" % (found["gap_seconds"], found["seed"],
                                      "two processes spinning, one per core" if state != "idle" else "no other load")
                         + ("; presses with no tone: %s" % mine.silent_presses if mine.silent_presses else "")))

@@ -137,6 +137,32 @@ class MarksTest(PlaybackCase):
         self.assertLess(spread, SPREAD, "cuts (s) %s against presses %s%s"
                         % (cuts, [round(t - pressed[0], 3) for t in pressed[1:]], where))
 
+    def test_cuts_do_not_click(self):
+        # A cut rewrites what the server holds from just past where it reads; written too far
+        # back, the old tone runs on unfaded into the middle of its fade-out and clicks.
+        rec = self.record()
+        names = "ADEGADEGADEG"
+        for name in names:
+            self.tuner.press(name)
+            time.sleep(0.6 + 0.3 * random.random())
+        time.sleep(1.0)
+        cap = rec.stop()
+        tones = listen.heard(cap)
+        where = self.keep(cap, "cut-clicks")
+        self.assertEqual(listen.notes(tones), list(names), listen.describe(tones) + where)
+        cuts = [listen.cut_near(cap, tone.start) for tone in tones[1:]]
+        self.assertNotIn(None, cuts, "cuts (s) %s%s" % (cuts, where))
+        # A graph cycle the server itself dropped beside a cut has sharp edges too; the dropout
+        # test judges those, so such a cut is not judged here.
+        gaps = listen.dropouts(cap, tones[0].start + 0.2, cap.seconds - 1.0)
+        theirs, _ = listen.servers_own(gaps, cap, self.session.pulse.own_dropouts())
+        judged = [c for c in cuts if not any(-0.2 < at - c < 0.05 for at, _ in theirs)]
+        self.assertGreaterEqual(len(judged), len(cuts) - 2, "cuts %s, the server's own dropouts %s%s"
+                                % (cuts, theirs, where))
+        found = {c: listen.clicks(cap, c) for c in judged}
+        self.assertEqual({c: f for c, f in found.items() if f}, {},
+                         "steps (s, times the steady tone's sharpest) around cuts%s" % where)
+
     def test_another_mark_cuts_the_tone_off(self):
         at = {}
 

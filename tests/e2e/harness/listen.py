@@ -88,6 +88,25 @@ def cut_near(capture, near_s, window_s=0.1, drop_db=20.0):
     return None
 
 
+def clicks(capture, cut_s, before_s=0.03, after_s=0.01, factor=1.3):
+    """Where, around a cut placed by cut_near(), the waveform bends more sharply than the old tone
+    ever did in steady play (its largest second difference over 50 to 150 ms before the cut, times
+    factor): a step, such as the old tone running on unfaded into the middle of its own fade.
+    Seconds on the recording, with the ratio to the steady tone's largest."""
+    x = capture.samples
+    rate = capture.rate
+
+    def bends(a_s, b_s):
+        a, b = max(1, int(a_s * rate)), min(len(x) - 1, int(b_s * rate))
+        return [(i, abs(x[i + 1] - 2 * x[i] + x[i - 1])) for i in range(a, b)]
+
+    steady = max((v for _, v in bends(cut_s - 0.15, cut_s - 0.05)), default=0)
+    if steady == 0:
+        return []
+    return [(round(i / rate, 4), round(v / steady, 2)) for i, v in bends(cut_s - before_s, cut_s + after_s)
+            if v > factor * steady]
+
+
 def servers_own(gaps, capture, dropouts, slack=0.3):
     """Splits gaps (from dropouts()) into those the sound server logged as its own and the rest.
     A gap is the server's when it is no longer than two of its cycles and the server logged a
