@@ -35,8 +35,8 @@ public:
     static constexpr std::chrono::milliseconds kPulseAudioRequest{5};
     // A rewrite starts this far past where the server is expected to read next, so that it
     // reaches the server before the server has passed the place it was meant for. At 1 ms
-    // no cut clicked in 60 per server; going further back, to the frame being heard, relies
-    // on PulseAudio rewinding its sink, and that clicked when the rewind fell short.
+    // no cut clicked in 30 on PulseAudio and 60 on PipeWire; going further back, to the frame
+    // being heard, relies on PulseAudio rewinding its sink, which clicked when it fell short.
     static constexpr std::chrono::milliseconds kRewriteLead{1};
     // How long Open waits for a server that accepted the connection to get a stream ready.
     static constexpr std::chrono::milliseconds kConnectTimeout{1500};
