@@ -12,8 +12,8 @@
 //
 // The server keeps a long buffer of ours (kQueued), so a late wake-up of this process never
 // leaves it with nothing to play. A tone that starts or is cut does not wait behind that
-// buffer: the stream is rewritten, at an absolute stream index, from just after the server's
-// read index or the frame being heard, whichever is later (PulseAudio rewinds
+// buffer: the stream is rewritten, at an absolute stream index, from a few milliseconds after
+// the frame being heard or the server's read index, whichever is later (PulseAudio rewinds
 // its sink for data behind its read index; PipeWire's server reads a cycle ahead and drops
 // it). The rewrite holds the old voice's fade-out, from the frame the listener is at,
 // followed by the new tone. The libpulse main loop's thread keeps the queue topped up.
@@ -29,15 +29,11 @@ public:
     // 1024 frames, the desktop's default (a shorter cycle drops out sooner on a busy machine).
     static constexpr std::chrono::milliseconds kRequest{40};
     // PulseAudio mixes about a request ahead of the listener, and a rewrite goes after that; a
-    // shorter request there brings presses and cuts that much sooner: at 5 ms a cut is 40 dB
-    // down about 9 ms after the press even with nothing else asking for a short latency (at
-    // 10 ms, about 12).
-    static constexpr std::chrono::milliseconds kPulseAudioRequest{5};
-    // A rewrite starts this far past where the server is expected to read next, so that it
-    // reaches the server before the server has passed the place it was meant for. At 1 ms
-    // no cut clicked in 30 on PulseAudio and 60 on PipeWire; going further back, to the frame
-    // being heard, relies on PulseAudio rewinding its sink, which clicked when it fell short.
-    static constexpr std::chrono::milliseconds kRewriteLead{1};
+    // shorter request there brings presses and cuts that much sooner.
+    static constexpr std::chrono::milliseconds kPulseAudioRequest{10};
+    // A rewrite starts this far after the frame being heard, so that it reaches the server
+    // before the server has passed the place it was meant for.
+    static constexpr std::chrono::milliseconds kRewriteLead{4};
     // How long Open waits for a server that accepted the connection to get a stream ready.
     static constexpr std::chrono::milliseconds kConnectTimeout{1500};
 

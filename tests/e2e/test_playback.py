@@ -112,26 +112,34 @@ class MarksTest(PlaybackCase):
         self.assertEqual(listen.ran_dry(cap, server, SOUND_CLIENT), [],
                          "the server ran out of the tuner's sound (time s)" + where)
 
+    def press_in_turn(self, names, pause, keep_as, **recorder):
+        """Presses the marks in turn while recording, pause() seconds apart, and checks that each
+        was heard. Returns the capture, the tones, when each press was sent (time.monotonic()),
+        where each later tone cut the one before (seconds on the recording) and where it is kept."""
+        rec = self.record(**recorder)
+        pressed = []
+        for name in names:
+            pressed.append(time.monotonic())
+            self.tuner.press(name)
+            time.sleep(pause())
+        time.sleep(1.5)
+        cap = rec.stop()
+        tones = listen.heard(cap)
+        where = self.keep(cap, keep_as)
+        self.assertEqual(listen.notes(tones), list(names), listen.describe(tones) + where)
+        # The first press opens the output, which takes its own time; each later one cuts a tone.
+        cuts = [listen.cut_near(cap, tone.start) for tone in tones[1:]]
+        self.assertNotIn(None, cuts, "cuts (s) %s%s" % (cuts, where))
+        return cap, tones, pressed, cuts, where
+
     def test_presses_are_heard_at_once_when_nothing_else_asks_for_a_short_latency(self):
         # The other checks record with a short latency, which makes the server mix only a little
         # ahead for everyone. Here the recorder asks for a second, so how far ahead the server
         # mixes is left to the tuner's own stream: a press must still be heard at once, not after
         # whatever the server had mixed of the old tone. The delay of each press is unknown by an
         # offset the same for all of them, so it is their spread that is judged.
-        rec = self.record(latency_ms=1000)
-        pressed = []
-        for name in "ADEGADEG":
-            pressed.append(time.monotonic())
-            self.tuner.press(name)
-            time.sleep(0.7 + 0.3 * random.random())
-        time.sleep(1.5)
-        cap = rec.stop()
-        tones = listen.heard(cap)
-        where = self.keep(cap, "long-latency")
-        self.assertEqual(listen.notes(tones), list("ADEGADEG"), listen.describe(tones) + where)
-        # The first press opens the output, which takes its own time; each later one cuts a tone.
-        cuts = [listen.cut_near(cap, tone.start) for tone in tones[1:]]
-        self.assertNotIn(None, cuts, "cuts (s) %s%s" % (cuts, where))
+        _, _, pressed, cuts, where = self.press_in_turn("ADEGADEG", lambda: 0.7 + 0.3 * random.random(),
+                                                        "long-latency", latency_ms=1000)
         delays = [cut - (t - pressed[0]) for cut, t in zip(cuts, pressed[1:])]
         spread = max(delays) - min(delays)
         self.assertLess(spread, SPREAD, "cuts (s) %s against presses %s%s"
@@ -140,18 +148,8 @@ class MarksTest(PlaybackCase):
     def test_cuts_do_not_click(self):
         # A cut rewrites what the server holds from just past where it reads; written too far
         # back, the old tone runs on unfaded into the middle of its fade-out and clicks.
-        rec = self.record()
-        names = "ADEGADEGADEG"
-        for name in names:
-            self.tuner.press(name)
-            time.sleep(0.6 + 0.3 * random.random())
-        time.sleep(1.0)
-        cap = rec.stop()
-        tones = listen.heard(cap)
-        where = self.keep(cap, "cut-clicks")
-        self.assertEqual(listen.notes(tones), list(names), listen.describe(tones) + where)
-        cuts = [listen.cut_near(cap, tone.start) for tone in tones[1:]]
-        self.assertNotIn(None, cuts, "cuts (s) %s%s" % (cuts, where))
+        cap, tones, _, cuts, where = self.press_in_turn("ADEGADEGADEG", lambda: 0.6 + 0.3 * random.random(),
+                                                        "cut-clicks")
         # A graph cycle the server itself dropped beside a cut has sharp edges too; the dropout
         # test judges those, so such a cut is not judged here.
         gaps = listen.dropouts(cap, tones[0].start + 0.2, cap.seconds - 1.0)
