@@ -13,13 +13,8 @@ PRESS_HOW = ("synthetic press (XTest) on a mark while parec records capture.moni
              "interleaved with the tuner's sessions, on the same server")
 
 
-def _per_minute(gaps, count):
-    return len(gaps) * 60.0 / count.tone_seconds if count.tone_seconds > 0 else float("nan")
-
-
 def _gap_cell(count):
-    cell = "%.2f /min (%d in %.0f s" % (_per_minute(count.unexplained, count), len(count.unexplained),
-                                        count.tone_seconds)
+    cell = "%.2f /min (%d in %.0f s" % (count.rate(count.unexplained), len(count.unexplained), count.tone_seconds)
     if count.servers_own:
         cell += "; besides, %d in the server's own missed cycles" % len(count.servers_own)
     if count.ran_dry:
@@ -56,7 +51,7 @@ def server_rows(found, in_process_ms, rows):
                     "the same server, so the allowance for the program is 10 ms beyond it; median of %d cuts"
                     % sum(len(r["cut_s"]) for r in runs)))
     for state, (mine, control) in found["gaps"].items():
-        mine_rate, control_rate = _per_minute(mine.unexplained, mine), _per_minute(control.unexplained, control)
+        mine_rate, control_rate = mine.rate(mine.unexplained), control.rate(control.unexplained)
         ok = (not mine.silent_presses and not mine.ran_dry
               and (not mine.unexplained or mine_rate <= control_rate))
         rows.append(Row("Gaps in a tone, %s, %s" % (name, state), _gap_cell(mine), _gap_cell(control) + " (paplay)",

@@ -87,7 +87,11 @@ class Count:
 
     @property
     def per_minute(self):
-        return len(self.gaps) * 60.0 / self.tone_seconds if self.tone_seconds > 0 else float("nan")
+        return self.rate(self.gaps)
+
+    def rate(self, gaps):
+        """Gaps per minute of tone, for these of the recording's gaps."""
+        return len(gaps) * 60.0 / self.tone_seconds if self.tone_seconds > 0 else float("nan")
 
     def describe(self):
         shown = ", ".join("%.3fs %.1fms" % g for g in self.gaps[:20]) + (" ..." if len(self.gaps) > 20 else "")
