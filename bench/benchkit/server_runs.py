@@ -6,23 +6,10 @@ import time
 
 from . import capture, scenarios, servers
 from .program import Program
-from .servers import audio, gaps, listen, xlib
+from .servers import SOUND_CLIENT, gaps, xlib
 
 SERVER_NAMES = {"pulse": "PulseAudio", "pipewire": "PipeWire"}
 STATES = ("idle", "both cores busy")
-CLIENTS = {"tuner": "Violin Tuner", "paplay": "paplay"}
-
-
-def _attribute(server, capture, count, client):
-    """Marks on the Count which of its gaps the server logged as its own missed cycles, and when
-    the server logged that it had nothing queued of the client's stream."""
-    logged = server.own_dropouts()
-    count.servers_own, count.unexplained = [], []
-    for at, ms in count.gaps:
-        own, _ = listen.servers_own([(at, ms * audio.RATE / 1000)], capture, logged)
-        (count.servers_own if own else count.unexplained).append((at, ms))
-    count.ran_dry = listen.ran_dry(capture, server, client)
-    return count
 
 
 def _press_figures(x, tuner, env, wav, sessions, warm, log):
@@ -53,14 +40,14 @@ def _gap_runs(x, server, tuner, env, bin_dir, seconds, seed, log):
             try:
                 time.sleep(0.5)
                 cap, mine = gaps.record_player(server, plan, lambda m: p.click(*scenarios.MARKS[m], hold=0.02))
-                _attribute(server, cap, mine, CLIENTS["tuner"])
+                mine.attribute(cap, server, SOUND_CLIENT)
                 p.close()
             finally:
                 p.kill()
             player = gaps.Paplay(env, bin_dir)
             try:
                 cap, control = gaps.record_player(server, plan, player.press)
-                _attribute(server, cap, control, CLIENTS["paplay"])
+                control.attribute(cap, server, "paplay")
             finally:
                 player.close()
         finally:

@@ -17,7 +17,7 @@ import os
 import time
 import unittest
 
-from harness import audio, gaps, listen, paths, session
+from harness import gaps, paths, session
 from harness.tuner import SOUND_CLIENT, mark_centre
 
 SECONDS = float(os.environ.get("VT_GAP_SECONDS") or 60)
@@ -71,10 +71,9 @@ class GapsTest(session.TunerTestCase):
         log("  tuner:  " + tuner.describe())
         if tuner.gaps:
             # What the server's own log says of them, for whoever reads a failure.
-            theirs, _ = listen.servers_own([(t, ms * audio.RATE / 1000) for t, ms in tuner.gaps], cap,
-                                           self.session.pulse.own_dropouts())
+            tuner.attribute(cap, self.session.pulse, SOUND_CLIENT)
             log("  of them, missed cycles in the server's log: %d; the tuner's stream ran dry at (s): %s"
-                % (len(theirs), listen.ran_dry(cap, self.session.pulse, SOUND_CLIENT)))
+                % (len(tuner.servers_own), tuner.ran_dry))
         name = "gaps-%s-%s-" % (server, state.replace(" ", "-"))
         where = " (recording kept in %s)" % self.keep_capture(cap, name + "tuner")
         self.assertGreater(cap.peak_dbfs(), -20, "the tuner played nothing" + where)

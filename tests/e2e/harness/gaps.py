@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from . import audio
+from . import audio, listen
 
 GAP_SAMPLES = 48  # 1 ms at 48 kHz
 MARK_ORDER = ("D", "A", "E", "G")
@@ -92,6 +92,18 @@ class Count:
     def rate(self, gaps):
         """Gaps per minute of tone, for these of the recording's gaps."""
         return len(gaps) * 60.0 / self.tone_seconds if self.tone_seconds > 0 else float("nan")
+
+    def attribute(self, capture, server, client):
+        """Splits the gaps into those the server logged as its own missed cycles (servers_own)
+        and the rest (unexplained), and notes when the server logged that it had nothing queued
+        of the client's stream (ran_dry, seconds on the recording)."""
+        logged = server.own_dropouts()
+        self.servers_own, self.unexplained = [], []
+        for at, ms in self.gaps:
+            own, _ = listen.servers_own([(at, ms * capture.rate / 1000)], capture, logged)
+            (self.servers_own if own else self.unexplained).append((at, ms))
+        self.ran_dry = listen.ran_dry(capture, server, client)
+        return self
 
     def describe(self):
         shown = ", ".join("%.3fs %.1fms" % g for g in self.gaps[:20]) + (" ..." if len(self.gaps) > 20 else "")
