@@ -4,7 +4,7 @@ from .report import Row, verdict
 from .units import median, ms
 
 # The cut must bring the old tone 40 dB down within 10 ms of the press reaching the program.
-CUT_ALLOWANCE = 0.010
+CUT_LIMIT = 0.010
 
 PRESS_HOW = ("synthetic press (XTest) on a mark while parec records capture.monitor (s16le, 48 kHz, mono, "
              "5 ms latency); the delay runs from just before the press is sent to the first recorded sample at or "
@@ -40,15 +40,16 @@ def server_rows(found, in_process_ms, rows):
                         "%+.1f ms%s" % ((mine - ref) * 1e3, split if label == "output open" else ""),
                         "<= paplay", verdict(ok), how + "; " + detail + "; median of %d presses" % len(values)))
     cut = median([c for r in runs for c in r["cut_s"]])
-    ok = cut is not None and ref is not None and cut <= ref + CUT_ALLOWANCE
+    ok = cut is not None and cut <= CUT_LIMIT
     rows.append(Row("Cut: press to old tone 40 dB down at the server, %s" % name, ms(cut),
                     ms(ref) + " (paplay to sound)",
                     "n/a" if cut is None or ref is None else "%+.1f ms" % ((cut - ref) * 1e3),
-                    "<= paplay + 10 ms", verdict(ok),
+                    "<= 10 ms", verdict(ok),
                     "a press on another mark 1.5 s into a tone (A to D, D to E, E to G); from just before the press "
                     "is sent to the start of the first 1 ms of the recording whose peak is 40 dB below the peak of "
-                    "the 100 ms before the press; the server's own share is taken as paplay's start to sound on "
-                    "the same server, so the allowance for the program is 10 ms beyond it; median of %d cuts"
+                    "the 100 ms before the press, so the old tone's 5 ms fade-out is part of it and the time the press "
+                    "takes to reach the program is counted against it; paplay's start to sound on the same server "
+                    "is shown for scale; median of %d cuts"
                     % sum(len(r["cut_s"]) for r in runs)))
     for state, (mine, control) in found["gaps"].items():
         mine_rate, control_rate = mine.rate(mine.unexplained), control.rate(control.unexplained)
