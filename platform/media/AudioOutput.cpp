@@ -63,13 +63,13 @@ void AudioOutput::Shutdown()
 MciError AudioOutput::OpenDevice()
 {
     active_ = nullptr;
-    if (WantsSoundServer()) {
-        const MciError e = pulse_.Open();
+    if (server_ && WantsSoundServer()) {
+        const MciError e = server_->Open();
         // SDL would wait for a hung server too, and far longer.
-        if (e && pulse_.ServerHung())
+        if (e && server_->ServerHung())
             return e;
         if (!e)
-            active_ = &pulse_;
+            active_ = server_.get();
     }
     if (!active_) {
         if (const MciError e = sdl_.Open())

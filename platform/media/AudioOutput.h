@@ -1,11 +1,12 @@
 #pragma once
 
 #include "media/AudioSink.h"
-#include "media/PulseOutput.h"
 #include "media/SdlOutput.h"
+#include "media/SoundServer.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 // The program's one audio output. It plays through the desktop's sound server when one runs
 // (PulseOutput) and through SDL otherwise (SdlOutput): on plain ALSA, and whenever
@@ -35,7 +36,7 @@ public:
 
     bool IsOpen() const { return active_ != nullptr && active_->IsOpen(); }
     // True while the open output is a stream on the sound server.
-    bool OnSoundServer() const { return active_ == &pulse_ && pulse_.IsOpen(); }
+    bool OnSoundServer() const { return server_ && active_ == server_.get() && server_->IsOpen(); }
     // How many times the output has been opened since start-up.
     std::uint64_t DeviceOpens() const { return deviceOpens_; }
     // Closes the output now. The program calls this before shutting SDL down.
@@ -55,7 +56,7 @@ private:
     void OnReleaseDeadline();
 
     SdlOutput sdl_;
-    PulseOutput pulse_;
+    std::unique_ptr<OutputBackend> server_ = MakeSoundServerOutput();
     OutputBackend* active_ = nullptr;
     std::shared_ptr<const SoundBuffer> current_;
     std::uint64_t nextVoice_ = 1;

@@ -53,7 +53,7 @@ public:
     std::int64_t FirstCopyNanos() const override { return renderer_.FirstCopyNanos(); }
 
     // The last Open failed because a server took the connection and then did not answer.
-    bool ServerHung() const { return hung_; }
+    bool ServerHung() const override { return hung_; }
 
 private:
     // The libpulse main loop, context and stream; only PulseOutput.cpp sees their types.

@@ -1,0 +1,6 @@
+#include "media/SoundServer.h"
+
+std::unique_ptr<OutputBackend> MakeSoundServerOutput()
+{
+    return nullptr;
+}

@@ -1,0 +1,166 @@
+#include "media/WaveDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace {
+
+std::wstring Long(const std::wstring& path)
+{
+    return L"\\\\?\\" + path;
+}
+
+String FromWide(const std::wstring& text)
+{
+    return String(std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A tenth of a second of 440 Hz in the output format, as a whole WAV file.
+std::vector<std::uint8_t> Tone()
+{
+    constexpr std::uint32_t frames = AudioSink::kSampleRate / 10;
+    std::vector<std::uint8_t> file = {'R', 'I', 'F', 'F'};
+    Put32(file, 36 + frames * 2);
+    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0});
+    Put32(file, AudioSink::kSampleRate);
+    Put32(file, AudioSink::kSampleRate * 2);
+    file.insert(file.end(), {2, 0, 16, 0, 'd', 'a', 't', 'a'});
+    Put32(file, frames * 2);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto sample
+            = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265358979 * 440 * i / AudioSink::kSampleRate));
+        file.push_back(static_cast<std::uint8_t>(sample & 0xFF));
+        file.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xFF));
+    }
+    return file;
+}
+
+bool WriteFileAt(const std::wstring& path, const std::vector<std::uint8_t>& bytes)
+{
+    const HANDLE file
+        = CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok
+        = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+class SoundFileWindows : public ::testing::Test {
+protected:
+    SoundFileWindows()
+    {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+        base = std::wstring(temp, length) + L"vt-soundfile-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(Long(base).c_str(), nullptr);
+        WaveDecoder::ClearCache();
+    }
+    ~SoundFileWindows() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(Long(base)), ignored);
+        WaveDecoder::ClearCache();
+    }
+
+    // Makes the folders of `relative` (separated by "\") below the base; the full path.
+    std::wstring Folder(const std::wstring& relative)
+    {
+        std::wstring path = base;
+        for (std::size_t start = 0; start < relative.size();) {
+            const std::size_t end = std::min(relative.find(L'\\', start), relative.size());
+            path += L"\\" + relative.substr(start, end - start);
+            CreateDirectoryW(Long(path).c_str(), nullptr);
+            start = end + 1;
+        }
+        return path;
+    }
+
+    std::wstring base;
+};
+
+} // namespace
+
+// The tuner builds a tone's path from its own folder's, as Windows names it: a plain full
+// path, whatever its script and length.
+TEST_F(SoundFileWindows, TonesOpenInFoldersOfAnyScriptAndDepth)
+{
+    struct Case {
+        const char* what;
+        std::wstring folder;
+    } cases[] = {
+        {"Chinese", L"小提琴调音器"},
+        {"Cyrillic with spaces", L"Настройка скрипки\\Новая папка"},
+        {"Greek and an emoji", L"Βιολί 🎻"},
+        {"deeper than MAX_PATH",
+         L"A folder name of forty characters, about\\"
+         L"A folder name of forty characters, about\\"
+         L"Ещё одна папка с длинным названием, да\\"
+         L"A folder name of forty characters, about\\"
+         L"小提琴 folder name of forty characters\\"
+         L"A folder name of forty characters, about\\"
+         L"A folder name of forty characters, about"},
+    };
+    const std::vector<std::uint8_t> tone = Tone();
+    for (const Case& c : cases) {
+        const std::wstring path = Folder(c.folder) + L"\\a1.wav";
+        ASSERT_TRUE(WriteFileAt(path, tone)) << c.what;
+        std::shared_ptr<const SoundBuffer> sound;
+        EXPECT_EQ(WaveDecoder::Load(FromWide(path), sound).Code(), MciErr::None) << c.what;
+        ASSERT_TRUE(sound) << c.what;
+        EXPECT_EQ(sound->size(), AudioSink::kSampleRate / 10u) << c.what;
+    }
+}
+
+TEST_F(SoundFileWindows, FailuresSayWhatWentWrong)
+{
+    const std::wstring folder = Folder(L"Тоны");
+    ASSERT_TRUE(WriteFileAt(folder + L"\\empty.wav", {}));
+    struct Case {
+        std::wstring path;
+        std::uint32_t expected;
+    } cases[] = {
+        {folder + L"\\missing.wav", MciErr::FileNotFound},
+        {base + L"\\no such folder\\a1.wav", MciErr::FileNotFound},
+        {folder, MciErr::NotAFile},
+        {folder + L"\\empty.wav", MciErr::EmptyFile},
+        {L"", MciErr::MissingFileName},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<const SoundBuffer> sound;
+        EXPECT_EQ(WaveDecoder::Load(FromWide(c.path), sound).Code(), c.expected) << FromWide(c.path).ToUtf8();
+        EXPECT_FALSE(sound);
+    }
+}
+
+TEST_F(SoundFileWindows, ChangedFileIsReadAgain)
+{
+    const std::wstring path = Folder(L"changed") + L"\\a1.wav";
+    std::vector<std::uint8_t> tone = Tone();
+    ASSERT_TRUE(WriteFileAt(path, tone));
+    std::shared_ptr<const SoundBuffer> first;
+    ASSERT_EQ(WaveDecoder::Load(FromWide(path), first).Code(), MciErr::None);
+    // Half the samples: a new size, whatever the file times' resolution.
+    tone.resize(tone.size() - AudioSink::kSampleRate / 10);
+    tone[40] = static_cast<std::uint8_t>(AudioSink::kSampleRate / 10 & 0xFF);
+    tone[41] = static_cast<std::uint8_t>(AudioSink::kSampleRate / 10 >> 8);
+    ASSERT_TRUE(WriteFileAt(path, tone));
+    std::shared_ptr<const SoundBuffer> second;
+    ASSERT_EQ(WaveDecoder::Load(FromWide(path), second).Code(), MciErr::None);
+    EXPECT_EQ(second->size(), AudioSink::kSampleRate / 20u);
+}
