@@ -63,7 +63,7 @@ std::wstring MakeFolders(const std::wstring& base, const std::wstring& relative)
 }
 
 // Runs the executable at `exe` (a full path) with `arguments` and waits for it; its exit code.
-DWORD Run(const std::wstring& exe, std::wstring arguments)
+DWORD RunProgram(const std::wstring& exe, std::wstring arguments)
 {
     std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
     STARTUPINFOW startup{};
@@ -146,7 +146,7 @@ TEST(SysUtilsWindows, ExecutablePathIsWholeInAnyFolder)
             ASSERT_GT(exe.size(), static_cast<std::size_t>(MAX_PATH));
         ASSERT_TRUE(CopyFileW(Long(self).c_str(), Long(exe).c_str(), FALSE)) << c.what;
         DeleteFileW(std::filesystem::path(report).wstring().c_str());
-        ASSERT_EQ(Run(exe, L"--gtest_filter=SysUtilsWindows.ReportsItsPathWhenAsked"), 0u) << c.what;
+        ASSERT_EQ(RunProgram(exe, L"--gtest_filter=SysUtilsWindows.ReportsItsPathWhenAsked"), 0u) << c.what;
         std::ifstream in(report, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::wstring reported(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);

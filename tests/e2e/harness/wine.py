@@ -47,7 +47,9 @@ class Prefix:
         return env
 
     def _run(self, *argv, timeout=300):
-        env = dict(os.environ, **self.session.env(), **self.env())
+        env = dict(os.environ)
+        env.update(self.session.env())
+        env.update(self.env())
         subprocess.run(list(argv), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=timeout, check=False)
 
