@@ -5,7 +5,7 @@
 # Usage: scripts/wine-session.sh <build-windows dir> <command> [<argument>...]
 set -euo pipefail
 
-out=$1
+out=$(cd "$1" && pwd)
 shift
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)

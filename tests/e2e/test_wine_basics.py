@@ -4,8 +4,8 @@ import os
 import time
 import unittest
 
-from harness import listen, session, wine
-from harness.tuner import CLIENT_SIZE, PITCH
+from harness import listen, paths, session, wine
+from harness.tuner import CLIENT_SIZE, PITCH, wait_for
 
 # Wine starts a program more slowly than Linux does, the first time in a prefix most of all.
 START_TIMEOUT = 60
@@ -25,11 +25,35 @@ class WineBasicsTest(session.TunerTestCase):
         self._problems_at_start = self._problems()
         self.assertTrue(os.path.exists(wine.tuner_exe()), "the Windows build is missing: %s" % wine.tuner_exe())
 
-    def show(self):
-        t = wine.prefix().launch(self)
+    def show(self, exe=None):
+        t = wine.prefix().launch(self, exe=exe)
         t.start()
         t.wait_window(START_TIMEOUT)
         return t
+
+    def test_start_up_error_shows_the_system_box_and_exits_with_zero(self):
+        # The build without its layout fails to create its window; the system's message box
+        # says so, captioned with the executable's name cut at its first dot.
+        nolayout = os.path.join(os.path.dirname(wine.tuner_exe()), "violin-tuner-nolayout.exe")
+        cases = [("Enter", "Return"), ("Escape", "Escape")]
+        for label, key in cases:
+            with self.subTest(close_with=label):
+                t = self.show(nolayout)
+                self.assertEqual(self.session.x.window_name(t.window), "violin-tuner-nolayout")
+                self.assertEqual(len(t.windows()), 1, "another window appeared beside the box")
+
+                def stop_icon():
+                    shot = t.grab()
+                    corner = shot.crop(0, 0, min(80, shot.width), min(80, shot.height))
+                    return corner.count_where(lambda r, g, b: r > 180 and g < 90 and b < 90) > 100
+                drawn = wait_for(stop_icon, 15, interval=0.2)
+                t.grab().save_png(os.path.join(paths.output_dir(), "wine-error-box.png"))
+                self.assertTrue(drawn, "no stop icon at the top left")
+                t.move_to(5, 5)
+                time.sleep(0.3)
+                self.session.x.key(key)
+                code = t.wait_exit(30)
+                self.assertEqual(code, 0, "exit code %s after %s; output:\n%s" % (code, label, t.log()))
 
     def test_window_shows_the_picture_and_closing_exits_with_zero(self):
         t = self.show()
