@@ -8,6 +8,14 @@
 
 #include <unistd.h>
 
+// glibc's tables hold these simple mappings; Windows' and Wine's differ on them.
+TEST(SysUtils, AnsiLowerCaseFollowsUnicodesSimpleMapping)
+{
+    EXPECT_EQ(AnsiLowerCase("İ").ToUtf8(), "i"); // the full mapping would add a combining dot
+    EXPECT_EQ(AnsiLowerCase("ẞ ß").ToUtf8(), "ß ß");
+    EXPECT_EQ(AnsiLowerCase("ǅ").ToUtf8(), "ǆ"); // title case
+}
+
 namespace {
 
 class TempDir {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -62,6 +63,8 @@ std::wstring MakeFolders(const std::wstring& base, const std::wstring& relative)
     return path;
 }
 
+constexpr DWORD kNotStarted = static_cast<DWORD>(-1);
+
 // Runs the executable at `exe` (a full path) with `arguments` and waits for it; its exit code.
 DWORD RunProgram(const std::wstring& exe, std::wstring arguments)
 {
@@ -71,7 +74,7 @@ DWORD RunProgram(const std::wstring& exe, std::wstring arguments)
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(Long(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
-        return static_cast<DWORD>(-1);
+        return kNotStarted;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
@@ -140,13 +143,20 @@ TEST(SysUtilsWindows, ExecutablePathIsWholeInAnyFolder)
          L"A folder name of forty characters, about\\"
          L"A folder name of forty characters, about"},
     };
+    std::vector<const char*> notStarted;
     for (const Case& c : cases) {
         const std::wstring exe = MakeFolders(temp.path(), c.folder) + L"\\Tuner Copy.exe";
         if (std::string(c.what) == "deeper than MAX_PATH")
             ASSERT_GT(exe.size(), static_cast<std::size_t>(MAX_PATH));
         ASSERT_TRUE(CopyFileW(Long(self).c_str(), Long(exe).c_str(), FALSE)) << c.what;
         DeleteFileW(std::filesystem::path(report).wstring().c_str());
-        ASSERT_EQ(RunProgram(exe, L"--gtest_filter=SysUtilsWindows.ReportsItsPathWhenAsked"), 0u) << c.what;
+        const DWORD code = RunProgram(exe, L"--gtest_filter=SysUtilsWindows.ReportsItsPathWhenAsked");
+        // Wine, and Windows without long paths enabled, start no program from so deep a folder.
+        if (code == kNotStarted && exe.size() > MAX_PATH) {
+            notStarted.push_back(c.what);
+            continue;
+        }
+        ASSERT_EQ(code, 0u) << c.what;
         std::ifstream in(report, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::wstring reported(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
@@ -154,4 +164,6 @@ TEST(SysUtilsWindows, ExecutablePathIsWholeInAnyFolder)
         EXPECT_TRUE(reported == exe || reported == Long(exe)) << c.what << ": " << FromWide(reported).ToUtf8();
     }
     _putenv_s(kReportVariable, "");
+    if (!notStarted.empty())
+        GTEST_SKIP() << "the system started no program from the folder " << notStarted.front();
 }
