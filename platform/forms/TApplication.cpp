@@ -1,5 +1,6 @@
 #include "forms/TApplication.h"
 
+#include "core/ExecutableFile.h"
 #include "core/LoopTimers.h"
 #include "core/SysUtils.h"
 #include "forms/ErrorBox.h"

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/Exception.h"
-#include "core/ExecutableFile.h"
 #include "forms/TForm.h"
 
 #include <vector>
+
+struct ExecutableFile;
 
 // The application object: owns the forms, runs the event loop on the calling thread and
 // reports errors that reach it.

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <optional>
@@ -69,21 +70,34 @@ protected:
         SDL_PushEvent(&event);
     }
 
+    // The window of an error box that has just shown; 0 for any other event.
+    std::uint32_t BoxShownBy(const SDL_Event& event) const
+    {
+        if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_SHOWN
+            || event.window.windowID == form->WindowID())
+            return 0;
+        return event.window.windowID;
+    }
+
+    static void PressEnter(std::uint32_t windowId)
+    {
+        SDL_Event enter{};
+        enter.type = SDL_KEYDOWN;
+        enter.key.windowID = windowId;
+        enter.key.keysym.sym = SDLK_RETURN;
+        SDL_PushEvent(&enter);
+    }
+
     static int WatchBoxes(void* data, SDL_Event* event)
     {
         auto* self = static_cast<EventLoop*>(data);
-        if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_SHOWN
-            || event->window.windowID == self->form->WindowID())
-            return 1;
-        SDL_Window* window = SDL_GetWindowFromID(event->window.windowID);
-        int width = 0, height = 0;
-        SDL_GetWindowSize(window, &width, &height);
-        self->boxes.push_back({SDL_GetWindowTitle(window), width});
-        SDL_Event enter{};
-        enter.type = SDL_KEYDOWN;
-        enter.key.windowID = event->window.windowID;
-        enter.key.keysym.sym = SDLK_RETURN;
-        SDL_PushEvent(&enter);
+        if (const std::uint32_t box = self->BoxShownBy(*event)) {
+            SDL_Window* window = SDL_GetWindowFromID(box);
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window, &width, &height);
+            self->boxes.push_back({SDL_GetWindowTitle(window), width});
+            PressEnter(box);
+        }
         return 1;
     }
 
@@ -91,15 +105,10 @@ protected:
     static int DismissBoxes(void* data, SDL_Event* event)
     {
         auto* self = static_cast<EventLoop*>(data);
-        if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_SHOWN
-            || event->window.windowID == self->form->WindowID())
-            return 1;
-        ++self->boxCount;
-        SDL_Event enter{};
-        enter.type = SDL_KEYDOWN;
-        enter.key.windowID = event->window.windowID;
-        enter.key.keysym.sym = SDLK_RETURN;
-        SDL_PushEvent(&enter);
+        if (const std::uint32_t box = self->BoxShownBy(*event)) {
+            ++self->boxCount;
+            PressEnter(box);
+        }
         return 1;
     }
 
