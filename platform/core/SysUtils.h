@@ -15,11 +15,8 @@ String AnsiLowerCase(const String& text);
 
 // Whether the character separates a path's directories: "/" on Linux, "\\" and "/" on Windows.
 bool IsPathDelimiter(char16_t c);
-// Unicode's simple lower-case mapping of one character.
+// Unicode's simple lower-case mapping of one character, as the system's tables have it.
 char32_t UnicodeLowerCase(char32_t c);
-// The running executable's full path, links resolved, however long, exactly as the system
-// gives it; empty when the system cannot tell.
-String ExecutablePath();
 
 // Linux: the target of the symbolic link at `path`, however long; empty when `path` is not a
 // link or cannot be read.

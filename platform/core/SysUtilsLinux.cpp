@@ -32,11 +32,6 @@ char32_t UnicodeLowerCase(char32_t c)
     return locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale)) : c;
 }
 
-String ExecutablePath()
-{
-    return ReadLinkTarget("/proc/self/exe");
-}
-
 String ReadLinkTarget(const String& path)
 {
     const std::string linkPath = path.ToBytes();

@@ -1,19 +1,6 @@
 #include "core/SysUtils.h"
 
-#include <string>
-
 #include <windows.h>
-
-namespace {
-
-// wchar_t is UTF-16 on Windows, as String is: the two convert unit for unit, lone surrogates
-// included, so nothing of a path is lost at the boundary.
-String FromWide(const wchar_t* text, std::size_t length)
-{
-    return String(std::u16string(reinterpret_cast<const char16_t*>(text), length));
-}
-
-} // namespace
 
 bool IsPathDelimiter(char16_t c)
 {
@@ -41,20 +28,4 @@ char32_t UnicodeLowerCase(char32_t c)
     if (got == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
         return 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) + (out[1] - 0xDC00);
     return c;
-}
-
-String ExecutablePath()
-{
-    // GetModuleFileNameW cuts a path that does not fit and says so only by filling the whole
-    // buffer; an install folder may be deeper than MAX_PATH, so the buffer grows until it fits.
-    // Windows paths end at 32767 characters.
-    for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {
-        std::wstring buffer(size, L'\0');
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
-        if (length == 0)
-            return {};
-        if (length < size)
-            return FromWide(buffer.data(), length);
-    }
-    return {};
 }

@@ -1,9 +1,8 @@
+#include "TempDir.h"
 #include "core/SysUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -15,24 +14,6 @@ TEST(SysUtils, AnsiLowerCaseFollowsUnicodesSimpleMapping)
     EXPECT_EQ(AnsiLowerCase("ẞ ß").ToUtf8(), "ß ß");
     EXPECT_EQ(AnsiLowerCase("ǅ").ToUtf8(), "ǆ"); // title case
 }
-
-namespace {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vt-links-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-} // namespace
 
 TEST(SysUtils, ReadLinkTargetReturnsTargetsOfAnyLengthWhole)
 {

@@ -1,3 +1,4 @@
+#include "core/ExecutableFile.h"
 #include "core/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -112,13 +113,13 @@ TEST(SysUtilsWindows, ReportsItsPathWhenAsked)
     const char* report = std::getenv(kReportVariable);
     if (!report)
         GTEST_SKIP() << "run by ExecutablePathIsWholeInAnyFolder";
-    const std::u16string path = ExecutablePath().u16();
+    const std::u16string path = ExecutableFile::Running().path.u16();
     std::ofstream(report, std::ios::binary).write(reinterpret_cast<const char*>(path.data()), path.size() * 2);
 }
 
 TEST(SysUtilsWindows, ExecutablePathIsWholeInAnyFolder)
 {
-    const std::wstring self = Wide(ExecutablePath());
+    const std::wstring self = Wide(ExecutableFile::Running().path);
     ASSERT_GE(self.size(), 3u);
     EXPECT_EQ(self.substr(1, 2), L":\\");
     EXPECT_EQ(Wide(ExtractFileName(FromWide(self))), L"test_core.exe");
