@@ -1,26 +1,18 @@
+#include "WindowsFolders.h"
 #include "media/WaveDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
+using namespace vtest;
+
 namespace {
-
-std::wstring Long(const std::wstring& path)
-{
-    return L"\\\\?\\" + path;
-}
-
-String FromWide(const std::wstring& text)
-{
-    return String(std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
@@ -63,35 +55,10 @@ bool WriteFileAt(const std::wstring& path, const std::vector<std::uint8_t>& byte
 
 class SoundFileWindows : public ::testing::Test {
 protected:
-    SoundFileWindows()
-    {
-        wchar_t temp[MAX_PATH + 1];
-        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-        base = std::wstring(temp, length) + L"vt-soundfile-" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(Long(base).c_str(), nullptr);
-        WaveDecoder::ClearCache();
-    }
-    ~SoundFileWindows() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(Long(base)), ignored);
-        WaveDecoder::ClearCache();
-    }
+    SoundFileWindows() { WaveDecoder::ClearCache(); }
+    ~SoundFileWindows() override { WaveDecoder::ClearCache(); }
 
-    // Makes the folders of `relative` (separated by "\") below the base; the full path.
-    std::wstring Folder(const std::wstring& relative)
-    {
-        std::wstring path = base;
-        for (std::size_t start = 0; start < relative.size();) {
-            const std::size_t end = std::min(relative.find(L'\\', start), relative.size());
-            path += L"\\" + relative.substr(start, end - start);
-            CreateDirectoryW(Long(path).c_str(), nullptr);
-            start = end + 1;
-        }
-        return path;
-    }
-
-    std::wstring base;
+    TempFolder base{L"vt-soundfile-"};
 };
 
 } // namespace
@@ -100,25 +67,9 @@ protected:
 // path, whatever its script and length.
 TEST_F(SoundFileWindows, TonesOpenInFoldersOfAnyScriptAndDepth)
 {
-    struct Case {
-        const char* what;
-        std::wstring folder;
-    } cases[] = {
-        {"Chinese", L"小提琴调音器"},
-        {"Cyrillic with spaces", L"Настройка скрипки\\Новая папка"},
-        {"Greek and an emoji", L"Βιολί 🎻"},
-        {"deeper than MAX_PATH",
-         L"A folder name of forty characters, about\\"
-         L"A folder name of forty characters, about\\"
-         L"Ещё одна папка с длинным названием, да\\"
-         L"A folder name of forty characters, about\\"
-         L"小提琴 folder name of forty characters\\"
-         L"A folder name of forty characters, about\\"
-         L"A folder name of forty characters, about"},
-    };
     const std::vector<std::uint8_t> tone = Tone();
-    for (const Case& c : cases) {
-        const std::wstring path = Folder(c.folder) + L"\\a1.wav";
+    for (const FolderCase& c : InstallFolders()) {
+        const std::wstring path = base.Make(c.folder) + L"\\a1.wav";
         ASSERT_TRUE(WriteFileAt(path, tone)) << c.what;
         std::shared_ptr<const SoundBuffer> sound;
         EXPECT_EQ(WaveDecoder::Load(FromWide(path), sound).Code(), MciErr::None) << c.what;
@@ -129,14 +80,14 @@ TEST_F(SoundFileWindows, TonesOpenInFoldersOfAnyScriptAndDepth)
 
 TEST_F(SoundFileWindows, FailuresSayWhatWentWrong)
 {
-    const std::wstring folder = Folder(L"Тоны");
+    const std::wstring folder = base.Make(L"Тоны");
     ASSERT_TRUE(WriteFileAt(folder + L"\\empty.wav", {}));
     struct Case {
         std::wstring path;
         std::uint32_t expected;
     } cases[] = {
         {folder + L"\\missing.wav", MciErr::FileNotFound},
-        {base + L"\\no such folder\\a1.wav", MciErr::FileNotFound},
+        {base.path() + L"\\no such folder\\a1.wav", MciErr::FileNotFound},
         {folder, MciErr::NotAFile},
         {folder + L"\\empty.wav", MciErr::EmptyFile},
         {L"", MciErr::MissingFileName},
@@ -150,7 +101,7 @@ TEST_F(SoundFileWindows, FailuresSayWhatWentWrong)
 
 TEST_F(SoundFileWindows, ChangedFileIsReadAgain)
 {
-    const std::wstring path = Folder(L"changed") + L"\\a1.wav";
+    const std::wstring path = base.Make(L"changed") + L"\\a1.wav";
     std::vector<std::uint8_t> tone = Tone();
     ASSERT_TRUE(WriteFileAt(path, tone));
     std::shared_ptr<const SoundBuffer> first;
