@@ -103,7 +103,7 @@ AudioError AudioOutput::Acquire()
 }
 
 AudioError AudioOutput::Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
-                            std::uint64_t& voice)
+                              std::uint64_t& voice)
 {
     if (DeviceLost() || !IsOpen()) {
         if (const AudioError e = Acquire())

@@ -44,7 +44,7 @@ public:
     virtual AudioError Acquire() = 0;
     // Plays (*samples)[from, to) from now on, replacing any voice; sets `voice` to its id.
     virtual AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
-                           std::uint64_t& voice)
+                             std::uint64_t& voice)
         = 0;
     // Cuts the voice off within a few milliseconds, if it is still the current one.
     virtual void Stop(std::uint64_t voice) = 0;

@@ -1,8 +1,8 @@
 #include "forms/TControl.h"
 
+#include "forms/TForm.h"
 #include "layout/ComponentClass.h"
 #include "layout/LayoutValues.h"
-#include "forms/TForm.h"
 
 #include <climits>
 

@@ -1,14 +1,14 @@
 #include "forms/TForm.h"
 
-#include "layout/LayoutValues.h"
 #include "core/Exception.h"
 #include "core/Resources.h"
 #include "forms/FormWindow.h"
+#include "forms/TApplication.h"
 #include "forms/TImage.h"
 #include "forms/TShape.h"
-#include "forms/TApplication.h"
 #include "graphics/TCanvas.h"
 #include "layout/LayoutReader.h"
+#include "layout/LayoutValues.h"
 
 #include <SDL.h>
 

@@ -1,8 +1,8 @@
 #include "forms/TShape.h"
 
 #include "core/Exception.h"
-#include "layout/LayoutValues.h"
 #include "graphics/TCanvas.h"
+#include "layout/LayoutValues.h"
 
 void TShape::Paint(TCanvas& canvas)
 {

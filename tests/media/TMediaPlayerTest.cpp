@@ -94,7 +94,8 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
             player.reset();
             break;
         case Act::RefuseOutput:
-            sink.refuseAcquire = AudioError::FromLibrary(AudioError::Kind::NoOutput, "pa_context_connect", "Access denied");
+            sink.refuseAcquire
+                = AudioError::FromLibrary(AudioError::Kind::NoOutput, "pa_context_connect", "Access denied");
             break;
         case Act::RefuseWithoutReason:
             sink.refuseAcquire = AudioError::FromLibrary(AudioError::Kind::NoOutput, "SDL_OpenAudioDevice", "");

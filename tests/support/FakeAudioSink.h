@@ -43,7 +43,6 @@ public:
         if (mixer_.Voice() != voice)
             return;
         mixer_.Stop();
-        ++stops;
         current_.reset();
     }
 
@@ -72,7 +71,6 @@ public:
     AudioError refuseStart;
     bool lost = false;
     int acquires = 0;
-    int stops = 0;
     std::vector<StartCall> starts;
 
 private:
