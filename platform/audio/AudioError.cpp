@@ -15,28 +15,16 @@ AudioError AudioError::FromLibrary(Kind kind, const char* what, const char* reas
 
 String AudioError::Text() const
 {
-    const char* sentence = "";
-    switch (kind_) {
-    case Kind::None:
-        return {};
-    case Kind::NoSuchFile:
-        sentence = "Cannot find the sound file";
-        break;
-    case Kind::Unreadable:
-        sentence = "The sound file cannot be read";
-        break;
-    case Kind::NotWave:
-        sentence = "The file is not a WAV file";
-        break;
-    case Kind::CannotPlay:
-        sentence = "The WAV file is in a format that cannot be played";
-        break;
-    case Kind::OutOfMemory:
-        sentence = "There is not enough memory to load the sound";
-        break;
-    case Kind::NoOutput:
-        sentence = "No sound output is available";
-        break;
-    }
-    return reason_.IsEmpty() ? String(sentence) : String(sentence) + ": " + reason_;
+    // In the order of Kind.
+    static constexpr const char* kSentences[] = {
+        "",
+        "Cannot find the sound file",
+        "The sound file cannot be read",
+        "The file is not a WAV file",
+        "The WAV file is in a format that cannot be played",
+        "There is not enough memory to load the sound",
+        "No sound output is available",
+    };
+    const String sentence(kSentences[static_cast<int>(kind_)]);
+    return reason_.IsEmpty() ? sentence : sentence + ": " + reason_;
 }

@@ -6,6 +6,7 @@
 // The control above turns it into the message the user would read.
 class AudioError {
 public:
+    // Each has its sentence in AudioError.cpp, in this order.
     enum class Kind { None, NoSuchFile, Unreadable, NotWave, CannotPlay, OutOfMemory, NoOutput };
 
     AudioError() = default;
