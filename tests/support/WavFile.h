@@ -33,6 +33,7 @@ struct WavFile {
     static WavFile ReadRawS16(const std::filesystem::path& path, int channels, int rate);
 };
 
+// The tests' short names for the shared writer.
 inline std::vector<std::uint8_t> EncodeWav(std::span<const float> samples, int channels, int rate, WavFormat format,
                                            WavHeader header = WavHeader::Canonical)
 {
