@@ -1,6 +1,0 @@
-#include "media/SoundServer.h"
-
-std::unique_ptr<OutputBackend> MakeSoundServerOutput()
-{
-    return nullptr;
-}
