@@ -1,4 +1,5 @@
 #include "WindowsFolders.h"
+#include "audio/AudioProbe.h"
 #include "audio/WaveDecoder.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +56,8 @@ bool WriteFileAt(const std::wstring& path, const std::vector<std::uint8_t>& byte
 
 class SoundFileWindows : public ::testing::Test {
 protected:
-    SoundFileWindows() { WaveDecoder::ClearCache(); }
-    ~SoundFileWindows() override { WaveDecoder::ClearCache(); }
+    SoundFileWindows() { AudioProbe::ClearCache(); }
+    ~SoundFileWindows() override { AudioProbe::ClearCache(); }
 
     TempFolder base{L"vt-soundfile-"};
 };
