@@ -16,6 +16,8 @@ packages+=(xvfb xdotool x11-utils x11-apps imagemagick)
 sound_servers=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 if [ "$purpose" = test ]; then
   packages+=(libgtest-dev libgmock-dev python3 libxfixes3 valgrind strace "${sound_servers[@]}")
+  # xrdb sets the screen density that the scaling tests start the tuner under.
+  packages+=(x11-xserver-utils)
   # Building, checking and installing the Debian package; its build dependencies come from
   # debian/control below.
   packages+=(git dpkg-dev debhelper lintian appstream desktop-file-utils)

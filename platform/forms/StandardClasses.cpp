@@ -1,6 +1,7 @@
 #include "forms/StandardClasses.h"
 
 #include "core/Exception.h"
+#include "core/Resources.h"
 #include "forms/TForm.h"
 #include "forms/TImage.h"
 #include "forms/TShape.h"
@@ -40,6 +41,12 @@ const PropertyEntry kImageProperties[] = {
         TImage, "Picture.Data", if (v.kind != LayoutValue::Kind::Binary) Unexpected(v, "binary data in { }"); try {
             self.Picture.LoadFromData(v.binary);
         } catch (const EInvalidGraphic& e) { throw EReadError(e.Message()); }),
+    // The name of the built-in resource holding the picture's PNG render for twice the density.
+    PROPERTY(
+        TImage, "Picture.Data2x",
+        try { self.Picture.SetData2x(FindResource(Text(v).ToUtf8())); } catch (const EResNotFound& e) {
+            throw EReadError(e.Message());
+        }),
     PROPERTY(TImage, "Stretch", self.Stretch = Bool(v)),
     PROPERTY(TImage, "Center", self.Center = Bool(v)),
     PROPERTY(TImage, "Proportional", self.Proportional = Bool(v)),

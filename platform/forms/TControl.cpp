@@ -22,3 +22,14 @@ void TControl::SetParent(TForm* parent)
     if (parent_)
         parent_->InsertControl(this);
 }
+
+void TControl::ScaleTo(double scale)
+{
+    if (!designed_)
+        designed_ = Scaling::Bounds{Left, Top, Width, Height};
+    const Scaling::Bounds bounds = Scaling::Scale(*designed_, scale);
+    Left = bounds.left;
+    Top = bounds.top;
+    Width = bounds.width;
+    Height = bounds.height;
+}

@@ -1,10 +1,11 @@
 #include "forms/TImage.h"
 
+#include "forms/TForm.h"
 #include "graphics/TCanvas.h"
 
 void TImage::Paint(TCanvas& canvas)
 {
-    const TGraphic* graphic = Picture.Graphic();
+    const TGraphic* graphic = Picture.GraphicAt(Parent() ? Parent()->PixelScale() : 1);
     if (!graphic)
         return;
     if (Stretch) {

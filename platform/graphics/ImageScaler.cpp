@@ -1,0 +1,134 @@
+#include "graphics/ImageScaler.h"
+
+#include "core/Exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// For one axis: which source pixels each target pixel is made of, and how much of each.
+struct Taps {
+    std::vector<int> first; // per target pixel, the index of its first entry below
+    std::vector<int> count;
+    std::vector<int> source;
+    std::vector<float> weight;
+};
+
+// The area of the source interval [i * ratio, (i + 1) * ratio) that falls on each source pixel.
+Taps AreaTaps(int from, int to)
+{
+    Taps taps;
+    const double ratio = static_cast<double>(from) / to;
+    for (int i = 0; i < to; ++i) {
+        const double begin = i * ratio;
+        const double end = (i + 1) * ratio;
+        taps.first.push_back(static_cast<int>(taps.source.size()));
+        const int last = std::min(from, static_cast<int>(std::ceil(end)));
+        for (int j = static_cast<int>(std::floor(begin)); j < last; ++j) {
+            const double overlap = std::min(end, j + 1.0) - std::max(begin, static_cast<double>(j));
+            if (overlap <= 1e-9)
+                continue;
+            taps.source.push_back(j);
+            taps.weight.push_back(static_cast<float>(overlap / ratio));
+        }
+        taps.count.push_back(static_cast<int>(taps.source.size()) - taps.first.back());
+    }
+    return taps;
+}
+
+float CatmullRom(double x)
+{
+    x = std::fabs(x);
+    if (x < 1)
+        return static_cast<float>(1.5 * x * x * x - 2.5 * x * x + 1);
+    if (x < 2)
+        return static_cast<float>(-0.5 * x * x * x + 2.5 * x * x - 4 * x + 2);
+    return 0;
+}
+
+// Four neighbours around the point each target pixel's centre maps to; the edge pixels
+// repeat beyond the picture.
+Taps CubicTaps(int from, int to)
+{
+    Taps taps;
+    const double ratio = static_cast<double>(from) / to;
+    for (int i = 0; i < to; ++i) {
+        const double centre = (i + 0.5) * ratio - 0.5;
+        const int base = static_cast<int>(std::floor(centre));
+        taps.first.push_back(static_cast<int>(taps.source.size()));
+        for (int j = base - 1; j <= base + 2; ++j) {
+            taps.source.push_back(std::clamp(j, 0, from - 1));
+            taps.weight.push_back(CatmullRom(centre - j));
+        }
+        taps.count.push_back(4);
+    }
+    return taps;
+}
+
+Taps TapsFor(int from, int to)
+{
+    return to <= from ? AreaTaps(from, to) : CubicTaps(from, to);
+}
+
+// Channel values carry 8 fraction bits between the passes, so that the second pass rounds
+// only once.
+constexpr int kFraction = 256;
+
+std::uint16_t Fixed(float value)
+{
+    return static_cast<std::uint16_t>(std::clamp(std::lround(value * kFraction), 0L, 255L * kFraction));
+}
+
+} // namespace
+
+Bitmap ImageScaler::Resize(const Bitmap& source, int width, int height)
+{
+    if (width < 1 || height < 1 || source.width < 1 || source.height < 1)
+        throw EInvalidGraphic("Cannot resize a picture to or from nothing");
+    const Taps across = TapsFor(source.width, width);
+    const Taps down = TapsFor(source.height, height);
+
+    // Across first: every source row at the target width, four channels each.
+    std::vector<std::uint16_t> rows(std::size_t{4} * width * source.height);
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint32_t* in = source.pixels.data() + std::size_t(y) * source.width;
+        std::uint16_t* out = rows.data() + std::size_t{4} * width * y;
+        for (int x = 0; x < width; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int k = across.first[x]; k < across.first[x] + across.count[x]; ++k) {
+                const std::uint32_t p = in[across.source[k]];
+                const float w = across.weight[k];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += w * static_cast<float>((p >> (8 * c)) & 0xFF);
+            }
+            for (int c = 0; c < 4; ++c)
+                out[4 * x + c] = Fixed(sum[c]);
+        }
+    }
+
+    Bitmap result;
+    result.width = width;
+    result.height = height;
+    result.opaque = source.opaque;
+    result.pixels.resize(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* out = result.pixels.data() + std::size_t(y) * width;
+        for (int x = 0; x < width; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int k = down.first[y]; k < down.first[y] + down.count[y]; ++k) {
+                const std::uint16_t* p = rows.data() + std::size_t{4} * (std::size_t(width) * down.source[k] + x);
+                const float w = down.weight[k];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += w * p[c];
+            }
+            std::uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c)
+                pixel |= static_cast<std::uint32_t>(std::clamp(std::lround(sum[c] / kFraction), 0L, 255L)) << (8 * c);
+            out[x] = pixel;
+        }
+    }
+    return result;
+}
