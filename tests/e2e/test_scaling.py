@@ -5,7 +5,7 @@ import math
 import time
 import unittest
 
-from harness import cursors, listen, paths, png, servers, session, xresources
+from harness import cursors, listen, paths, png, servers, session, xlib, xresources
 from harness.image import Image
 from harness.tuner import (CLIENT_SIZE, MARK_SIZE, MARKS, SQUARE_COLOUR, SQUARE_SIZE, SQUARES, WINDOW_COLOUR,
                            wait_for)
@@ -71,7 +71,6 @@ def overlap(a, b):
 class ScalingTest(session.TunerTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.cursors = cursors.Cursors(session._session.x)
         picture = session._session.picture()
         cls.letters_1x = {name: letter_mask(picture, x, y, 1) for name, (x, y) in SQUARES.items()}
 
@@ -83,6 +82,11 @@ class ScalingTest(session.TunerTestCase):
         else:
             xresources.load(display, "Xft.antialias: 1\nXft.dpi: %s\n" % xft_dpi)
         self.addCleanup(xresources.clear, display)
+        # X programs size their cursors by Xft.dpi too, so the reference shapes come from a
+        # connection opened under the same database.
+        x = xlib.Display(display)
+        self.addCleanup(x.close)
+        self.cursors = cursors.Cursors(x)
         # An empty GDK_SCALE counts as unset, whatever the environment of the test runner says.
         tuner = self.launch(env={"GDK_SCALE": gdk_scale or ""}).start()
         tuner.wait_window()
