@@ -53,7 +53,7 @@ DisplayScale::Density DisplayScale::ForWindow(SDL_Window* window)
         if (points <= 0)
             return {};
         const double ratio = static_cast<double>(pixels) / points;
-        return {Sane(ratio), Sane(ratio)};
+        return {Sane(ratio), ratio};
     }
 #endif
     default:

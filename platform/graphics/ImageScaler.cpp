@@ -91,11 +91,21 @@ Bitmap ImageScaler::Resize(const Bitmap& source, int width, int height)
     const Taps across = TapsFor(source.width, width);
     const Taps down = TapsFor(source.height, height);
 
-    // Across first: every source row at the target width, four channels each.
-    std::vector<std::uint16_t> rows(std::size_t{4} * width * source.height);
-    for (int y = 0; y < source.height; ++y) {
+    // Across first, one source row at a time, into a ring that holds as many rows at the target
+    // width as one target row is made of: the rows a target row needs are consecutive and move
+    // down with it, so each is resampled once and the whole picture is never held twice over.
+    int ringRows = 1;
+    for (int count : down.count)
+        ringRows = std::max(ringRows, count);
+    std::vector<std::uint16_t> ring(std::size_t{4} * width * ringRows);
+    std::vector<int> ringSource(ringRows, -1);
+    const auto acrossRow = [&](int y) -> const std::uint16_t* {
+        const int slot = y % ringRows;
+        std::uint16_t* out = ring.data() + std::size_t{4} * width * slot;
+        if (ringSource[slot] == y)
+            return out;
+        ringSource[slot] = y;
         const std::uint32_t* in = source.pixels.data() + std::size_t(y) * source.width;
-        std::uint16_t* out = rows.data() + std::size_t{4} * width * y;
         for (int x = 0; x < width; ++x) {
             float sum[4] = {0, 0, 0, 0};
             for (int k = across.first[x]; k < across.first[x] + across.count[x]; ++k) {
@@ -107,26 +117,29 @@ Bitmap ImageScaler::Resize(const Bitmap& source, int width, int height)
             for (int c = 0; c < 4; ++c)
                 out[4 * x + c] = Fixed(sum[c]);
         }
-    }
+        return out;
+    };
 
     Bitmap result;
     result.width = width;
     result.height = height;
     result.opaque = source.opaque;
     result.pixels.resize(std::size_t(width) * height);
+    std::vector<float> sums(std::size_t{4} * width);
     for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (int k = down.first[y]; k < down.first[y] + down.count[y]; ++k) {
+            const std::uint16_t* row = acrossRow(down.source[k]);
+            const float w = down.weight[k];
+            for (std::size_t i = 0; i < sums.size(); ++i)
+                sums[i] += w * row[i];
+        }
         std::uint32_t* out = result.pixels.data() + std::size_t(y) * width;
         for (int x = 0; x < width; ++x) {
-            float sum[4] = {0, 0, 0, 0};
-            for (int k = down.first[y]; k < down.first[y] + down.count[y]; ++k) {
-                const std::uint16_t* p = rows.data() + std::size_t{4} * (std::size_t(width) * down.source[k] + x);
-                const float w = down.weight[k];
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += w * p[c];
-            }
             std::uint32_t pixel = 0;
             for (int c = 0; c < 4; ++c)
-                pixel |= static_cast<std::uint32_t>(std::clamp(std::lround(sum[c] / kFraction), 0L, 255L)) << (8 * c);
+                pixel |= static_cast<std::uint32_t>(std::clamp(std::lround(sums[4 * x + c] / kFraction), 0L, 255L))
+                    << (8 * c);
             out[x] = pixel;
         }
     }
