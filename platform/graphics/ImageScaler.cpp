@@ -79,7 +79,7 @@ constexpr int kFraction = 256;
 
 std::uint16_t Fixed(float value)
 {
-    return static_cast<std::uint16_t>(std::clamp(std::lround(value * kFraction), 0L, 255L * kFraction));
+    return static_cast<std::uint16_t>(std::clamp(value * kFraction + 0.5f, 0.0f, 255.0f * kFraction));
 }
 
 } // namespace
@@ -105,17 +105,24 @@ Bitmap ImageScaler::Resize(const Bitmap& source, int width, int height)
         if (ringSource[slot] == y)
             return out;
         ringSource[slot] = y;
-        const std::uint32_t* in = source.pixels.data() + std::size_t(y) * source.width;
+        // The four channels are read and written as bytes in memory order, which is the same
+        // on the way in and out whatever the machine's byte order.
+        const auto* in = reinterpret_cast<const std::uint8_t*>(source.pixels.data() + std::size_t(y) * source.width);
         for (int x = 0; x < width; ++x) {
-            float sum[4] = {0, 0, 0, 0};
-            for (int k = across.first[x]; k < across.first[x] + across.count[x]; ++k) {
-                const std::uint32_t p = in[across.source[k]];
+            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            const int end = across.first[x] + across.count[x];
+            for (int k = across.first[x]; k < end; ++k) {
+                const std::uint8_t* p = in + 4 * across.source[k];
                 const float w = across.weight[k];
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += w * static_cast<float>((p >> (8 * c)) & 0xFF);
+                s0 += w * p[0];
+                s1 += w * p[1];
+                s2 += w * p[2];
+                s3 += w * p[3];
             }
-            for (int c = 0; c < 4; ++c)
-                out[4 * x + c] = Fixed(sum[c]);
+            out[4 * x] = Fixed(s0);
+            out[4 * x + 1] = Fixed(s1);
+            out[4 * x + 2] = Fixed(s2);
+            out[4 * x + 3] = Fixed(s3);
         }
         return out;
     };
@@ -134,14 +141,9 @@ Bitmap ImageScaler::Resize(const Bitmap& source, int width, int height)
             for (std::size_t i = 0; i < sums.size(); ++i)
                 sums[i] += w * row[i];
         }
-        std::uint32_t* out = result.pixels.data() + std::size_t(y) * width;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t pixel = 0;
-            for (int c = 0; c < 4; ++c)
-                pixel |= static_cast<std::uint32_t>(std::clamp(std::lround(sums[4 * x + c] / kFraction), 0L, 255L))
-                    << (8 * c);
-            out[x] = pixel;
-        }
+        auto* out = reinterpret_cast<std::uint8_t*>(result.pixels.data() + std::size_t(y) * width);
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            out[i] = static_cast<std::uint8_t>(std::clamp(sums[i] * (1.0f / kFraction) + 0.5f, 0.0f, 255.0f));
     }
     return result;
 }
