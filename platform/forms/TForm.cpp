@@ -117,15 +117,21 @@ void TForm::CreateWindow()
     SdlWindow window(SDL_CreateWindow(Caption.ToUtf8().c_str(), x, y, ClientWidth, ClientHeight, flags));
     if (!window)
         ThrowSdlError("Cannot create the window");
-    const DisplayScale::Density density = DisplayScale::ForWindow(window.get());
-    if (density.scale != scale_ || density.pixelsPerPoint != 1) {
-        ScaleTo(density.scale);
-        SDL_SetWindowSize(window.get(), Scaling::Edge(ClientWidth, 1 / density.pixelsPerPoint),
-                          Scaling::Edge(ClientHeight, 1 / density.pixelsPerPoint));
-    }
     window_ = std::make_unique<FormWindow>();
     window_->window = std::move(window);
+    FollowDensity();
+}
+
+void TForm::FollowDensity()
+{
+    const DisplayScale::Density density = DisplayScale::ForWindow(window_->window.get());
+    if (density.scale == scale_ && density.pixelsPerPoint == window_->pixelsPerPoint)
+        return;
     window_->pixelsPerPoint = density.pixelsPerPoint;
+    ScaleTo(density.scale);
+    // The window resizes around its picture, in the window system's units.
+    SDL_SetWindowSize(window_->window.get(), Scaling::Edge(ClientWidth, 1 / density.pixelsPerPoint),
+                      Scaling::Edge(ClientHeight, 1 / density.pixelsPerPoint));
 }
 
 void TForm::ScaleTo(double scale)
@@ -241,6 +247,12 @@ void FormWindow::HandleEvent(TForm& form, const SDL_Event& event)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (form.visible_)
                 form.Paint();
+            break;
+        // A window moved to a screen of another density (or a native Wayland window that has
+        // just learnt its output's scale) is scaled again.
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            if (form.window_)
+                form.FollowDensity();
             break;
         case SDL_WINDOWEVENT_LEAVE:
             if (form.window_)

@@ -80,6 +80,8 @@ private:
     void RemoveControl(TControl* control);
 
     void CreateWindow();
+    // Scales the form to the density its window's screen has now, when that has changed.
+    void FollowDensity();
     void Paint();
     void UpdateCursor(int x, int y);
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);

@@ -1,4 +1,6 @@
 #include "Unit1.h"
+#include "forms/FormWindow.h"
+#include "forms/TApplication.h"
 #include "graphics/GraphicSurface.h"
 
 #include <SDL.h>
@@ -92,4 +94,30 @@ TEST(ScaledForm, ScalingBackRestoresTheDesignedLayout)
     EXPECT_EQ(form.Shape4->Width, 33);
     EXPECT_EQ(form.Shape4->Height, 33);
     EXPECT_EQ(form.Image1->Picture.GraphicAt(1), form.Image1->Picture.Graphic());
+}
+
+// A window that reaches a screen of another density is scaled to it again, window and all.
+// SDL's offscreen screens report no density, which counts as 1.
+TEST(ScaledForm, AWindowOnAScreenOfAnotherDensityIsScaledAgain)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    TApplication::InitializeVideo();
+    TForm1 form(nullptr);
+    form.Show();
+    form.ScaleTo(2);
+    SDL_SetWindowSize(FormWindow::Handle(form), form.ClientWidth, form.ClientHeight);
+
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_DISPLAY_CHANGED;
+    event.window.windowID = form.WindowID();
+    FormWindow::HandleEvent(form, event);
+
+    EXPECT_EQ(form.PixelScale(), 1);
+    EXPECT_EQ(form.ClientWidth, 729);
+    EXPECT_EQ(form.Shape1->Left, 40);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(FormWindow::Handle(form), &w, &h);
+    EXPECT_EQ(w, 729);
+    EXPECT_EQ(h, 346);
 }
