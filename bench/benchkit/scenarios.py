@@ -3,7 +3,7 @@
 import subprocess
 import time
 
-from . import procfs
+from harness import procfs
 from .program import Program
 from .units import ms
 

@@ -53,7 +53,7 @@ class Session:
         return self._picture
 
     def recorder(self, **options):
-        return audio.Recorder(self.pulse, **options)
+        return audio.Recorder(self.pulse.env(), **options)
 
 
 _session = None

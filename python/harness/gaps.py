@@ -204,7 +204,7 @@ class BusyCores:
 
 def record_player(server, plan, press, tail=1.0):
     """Records `server`'s sink while pressing by the plan with `press`; returns (capture, Count)."""
-    rec = audio.Recorder(server).start()
+    rec = audio.Recorder(server.env()).start()
     try:
         capture, marks, end = play(plan, press, rec, tail)
     finally:

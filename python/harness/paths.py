@@ -2,7 +2,7 @@
 
 import os
 
-SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TONE_FILES = ("g.wav", "d1.wav", "a1.wav", "e2.wav")
 
 

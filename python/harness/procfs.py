@@ -1,4 +1,4 @@
-"""What the kernel says about a running process."""
+"""What the kernel says about a running process, for the end-to-end tests and the benchmarks."""
 
 import os
 
@@ -53,3 +53,27 @@ def scheduler_ns(pid):
 def minor_faults(pid):
     with open("/proc/%d/stat" % pid) as f:
         return int(f.read().rsplit(")", 1)[1].split()[7])
+
+
+def open_files(pid):
+    """What the process's file descriptors point to now; those closed while looking are left out."""
+    found = []
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return found
+    for fd in fds:
+        try:
+            found.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+        except OSError:
+            continue
+    return found
+
+
+def children(pid):
+    """The process ids of the children of every thread of the process."""
+    kids = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+            kids += [int(k) for k in f.read().split()]
+    return kids

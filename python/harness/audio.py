@@ -1,14 +1,16 @@
 """Recording what the tuner plays, and finding the tones in the recording."""
 
 import array
+import fcntl
 import math
 import os
-import shutil
 import signal
-import struct
 import subprocess
 import tempfile
+import termios
+import threading
 import time
+import wave
 
 from . import paths, pitch
 
@@ -51,7 +53,11 @@ class Capture:
         return _probe_tones(paths.pitch_probe(), self, **options)
 
     def save_wav(self, path):
-        write_wav(path, self.samples, self.rate)
+        with wave.open(path, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(self.rate)
+            w.writeframes(self.samples.tobytes())
 
 
 # How close a pitch measured by pitch-probe must be to the string's.
@@ -79,26 +85,7 @@ def _probe_tones(probe, capture, floor_dbfs=-60.0, relative_db=-30.0, split_on_p
         os.unlink(tmp.name)
 
 
-def wav_header(data_size, rate=RATE, channels=1, riff_size=None, fmt_size=16):
-    """The 44 bytes before 16-bit PCM samples. riff_size and fmt_size may be given wrong on
-    purpose, to make broken files."""
-    riff_size = 36 + data_size if riff_size is None else riff_size
-    block = 2 * channels
-    return (b"RIFF" + struct.pack("<I", riff_size) + b"WAVE" + b"fmt " + struct.pack("<I", fmt_size)
-            + struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, 16)
-            + b"data" + struct.pack("<I", data_size))
-
-
-def write_wav(path, samples, rate=RATE, channels=1):
-    """Writes signed 16-bit samples (an array of "h", interleaved) as a WAV file."""
-    data = samples.tobytes()
-    with open(path, "wb") as f:
-        f.write(wav_header(len(data), rate, channels))
-        f.write(data)
-
-
 def read_wav(path):
-    import wave
     with wave.open(path, "rb") as w:
         if w.getsampwidth() != 2 or w.getnchannels() != 1:
             raise ValueError("%s is not 16-bit mono" % path)
@@ -113,41 +100,48 @@ def read_wav(path):
 # every stream: 11 in 4 minutes of paplay and 17 of the tuner, none in 2 minutes of each at the
 # default cycle.
 LATENCY_MS = 30
+# parec must never wait for its reader: a pipe this large holds seconds of sound, longer than a
+# loaded machine keeps the reading thread from running.
+_PIPE_BYTES = 1 << 20
 
 
 class Recorder:
-    """Records the null sink's monitor with parec into a file while a test acts.
+    """Records the null sink's monitor with parec while a test or a benchmark acts.
 
-    mark() tells how many seconds have been captured so far, so that what a test did can be
-    placed on the recording's time line (to within parec's small latency). The latency parec
-    asks for also bounds how far ahead the server mixes; a long one leaves that to the tuner.
+    A thread reads parec's output as it comes and notes when each part arrived (arrivals:
+    time.monotonic() of arrival, samples received until then). mark() tells how many seconds
+    have been captured so far, so that what a test did can be placed on the recording's time
+    line (to within parec's small latency). The latency parec asks for also bounds how far ahead
+    the server mixes; a long one leaves that to the tuner.
+
+    env is the sound server's client environment (the server's env()).
     """
 
-    def __init__(self, pulse, directory=None, latency_ms=LATENCY_MS):
-        self.pulse = pulse
-        self.dir = directory or tempfile.mkdtemp(prefix="vt-rec-")
-        self.path = os.path.join(self.dir, "capture.raw")
-        self.proc = None
+    def __init__(self, env, latency_ms=LATENCY_MS):
+        self.env = dict(os.environ, **env)
         self.latency_ms = latency_ms
-        self._own_dir = directory is None
+        self.proc = None
+        self.samples = array.array("h")
+        self.arrivals = []
+        self.lock = threading.Lock()
+        self.thread = None
+        self._odd = b""
+        self._received = 0  # bytes taken from the pipe
         self._origin = float("inf")
 
-    def _seconds(self):
-        """Seconds recorded so far; each look also narrows down when recording began, since the
-        file never holds more than the time since then."""
-        seconds = os.path.getsize(self.path) / 2 / RATE
-        self._origin = min(self._origin, time.clock_gettime(time.CLOCK_MONOTONIC_RAW) - seconds)
-        return seconds
-
     def start(self, timeout=10):
-        env = dict(os.environ, **self.pulse.env())
-        self._file = open(self.path, "wb")
         self.proc = subprocess.Popen(
             ["parec", "--device=capture.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=1", "--raw",
              "--latency-msec=%d" % self.latency_ms],
-            stdout=self._file, stderr=subprocess.PIPE, env=env)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        try:
+            fcntl.fcntl(self.proc.stdout.fileno(), fcntl.F_SETPIPE_SZ, _PIPE_BYTES)
+        except OSError:
+            pass
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
         deadline = time.monotonic() + timeout
-        while self._seconds() < 0.05:
+        while self.count() < RATE // 20:
             if self.proc.poll() is not None:
                 raise RuntimeError("parec exited: " + self.proc.stderr.read().decode(errors="replace"))
             if time.monotonic() > deadline:
@@ -155,28 +149,57 @@ class Recorder:
             time.sleep(0.02)
         return self
 
+    def _read(self):
+        fd = self.proc.stdout.fileno()
+        while True:
+            chunk = os.read(fd, 65536)
+            self._received += len(chunk)
+            now = time.monotonic()
+            raw = time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+            if not chunk:
+                return
+            chunk = self._odd + chunk
+            usable = len(chunk) & ~1
+            self._odd = chunk[usable:]
+            with self.lock:
+                self.samples.frombytes(chunk[:usable])
+                self.arrivals.append((now, len(self.samples)))
+                self._note_origin(raw, self._received // 2)
+
+    def _note_origin(self, raw_now, recorded):
+        """Narrows down when recording began on CLOCK_MONOTONIC_RAW: never later than any moment
+        less the samples recorded until then."""
+        self._origin = min(self._origin, raw_now - recorded / RATE)
+
+    def count(self):
+        with self.lock:
+            return len(self.samples)
+
     def mark(self):
-        return self._seconds()
+        """Seconds recorded so far: what parec has written, whether read yet or still in the pipe."""
+        waiting = array.array("i", [0])
+        fcntl.ioctl(self.proc.stdout.fileno(), termios.FIONREAD, waiting, True)
+        recorded = (self._received + waiting[0]) // 2
+        with self.lock:
+            self._note_origin(time.clock_gettime(time.CLOCK_MONOTONIC_RAW), recorded)
+        return recorded / RATE
 
     def stop(self):
+        """Ends the recording and returns it as a Capture."""
         if self.proc and self.proc.poll() is None:
-            self._seconds()
             self.proc.send_signal(signal.SIGINT)
             try:
                 self.proc.wait(5)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait(5)
-        self._file.close()
-        if self.proc and self.proc.stderr:
+        if self.thread:
+            self.thread.join(5)
+        if self.proc:
+            self.proc.stdout.close()
             self.proc.stderr.close()
-        data = array.array("h")
-        with open(self.path, "rb") as f:
-            raw = f.read()
-        data.frombytes(raw[:len(raw) // 2 * 2])
-        if self._own_dir:
-            shutil.rmtree(self.dir, ignore_errors=True)
-        return Capture(data, origin=self._origin)
+        with self.lock:
+            return Capture(array.array("h", self.samples), origin=self._origin)
 
     def __enter__(self):
         return self.start()

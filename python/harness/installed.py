@@ -2,10 +2,9 @@
 
 import os
 import shutil
-import struct
 import subprocess
 
-from . import paths
+from . import paths, png
 
 APP_ID = "io.github.lorvanek.ViolinTuner"
 PROGRAM_DIR = "lib/violin-tuner"
@@ -26,11 +25,11 @@ def expected_files(man_page=MAN_PAGE):
 
 
 def _png_size(path):
-    with open(path, "rb") as f:
-        head = f.read(24)
-    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+    try:
+        picture = png.Png(path)
+    except ValueError:
         return None
-    return struct.unpack(">II", head[16:24])
+    return picture.width, picture.height
 
 
 def _desktop_keys(path):
