@@ -22,8 +22,9 @@ class Capture:
     same for every sound measured, so differences between two delays are exact to about a
     millisecond."""
 
-    def __init__(self, env):
+    def __init__(self, env, latency_msec=5):
         self.env = env
+        self.latency_msec = latency_msec
         self.proc = None
         self.samples = array.array("h")
         self.arrivals = []  # (monotonic time of arrival, samples received until then)
@@ -34,7 +35,7 @@ class Capture:
     def start(self):
         self.proc = subprocess.Popen(
             ["parec", "--device=capture.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=1",
-             "--latency-msec=5", "--raw"],
+             "--latency-msec=%d" % self.latency_msec, "--raw"],
             env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
