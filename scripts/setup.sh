@@ -8,7 +8,7 @@ case "$purpose" in
   run | test | bench | fuzz) ;;
   *) echo "setup.sh: unknown purpose '$purpose' (run, test, bench or fuzz)" >&2; exit 2 ;;
 esac
-packages=(cmake g++ make pkg-config libsdl2-dev libpulse-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core)
+packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpulse-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core)
 # Without a display the run command shows the window on a virtual X server instead.
 packages+=(xvfb xdotool x11-utils x11-apps imagemagick)
 # The tests and the benchmarks play through each desktop sound server, started privately:

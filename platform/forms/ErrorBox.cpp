@@ -1,6 +1,7 @@
 #include "forms/ErrorBox.h"
 
 #include "forms/FormWindow.h"
+#include "forms/ModalWindow.h"
 #include "forms/SystemFont.h"
 #include "forms/TApplication.h"
 
@@ -141,9 +142,7 @@ void ErrorBox::ShowWindow(const String& caption, const String& text, TForm* owne
                                       picture->w, picture->h, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR));
     if (!window)
         ThrowSdlError("Cannot create the error box");
-    SDL_Window* ownerWindow = owner ? FormWindow::Handle(*owner) : nullptr;
-    if (ownerWindow)
-        SDL_SetWindowModalFor(window.get(), ownerWindow);
+    MarkModal(window.get(), owner ? FormWindow::Handle(*owner) : nullptr);
     SDL_ShowWindow(window.get());
     SDL_RaiseWindow(window.get());
     SDL_SetWindowInputFocus(window.get());
@@ -200,6 +199,9 @@ void ErrorBox::ShowWindow(const String& caption, const String& text, TForm* owne
         }
     }
     window.reset();
+    // The box showed the arrow; the owner shows its own cursor again where the pointer is now.
+    if (owner)
+        FormWindow::RestoreCursor(*owner);
     // A quit request that arrived while the box was up belongs to the main loop.
     if (quitRequested) {
         SDL_Event quit{};

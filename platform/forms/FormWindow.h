@@ -12,6 +12,8 @@ public:
     static SDL_Window* Handle(const TForm& form);
     // Delivers an event for the form's window.
     static void HandleEvent(TForm& form, const SDL_Event& event);
+    // Sets the form's cursor afresh for where the pointer is, after another window changed it.
+    static void RestoreCursor(TForm& form);
 
     SdlWindow window;
     SdlCursor handCursor;

@@ -1,5 +1,6 @@
 #include "forms/TApplication.h"
 
+#include "core/ExecutableFile.h"
 #include "core/LoopTimers.h"
 #include "core/SysUtils.h"
 #include "forms/ErrorBox.h"
@@ -49,9 +50,14 @@ TForm* FormForWindow(const TApplication& application, std::uint32_t windowId)
 } // namespace
 
 TApplication::TApplication(TComponent* AOwner)
+    : TApplication(AOwner, ExecutableFile::Running())
+{
+}
+
+TApplication::TApplication(TComponent* AOwner, const ExecutableFile& executable)
     : TComponent(AOwner)
-    , ExeName(ReadLinkTarget("/proc/self/exe"))
-    , Title(TitleFromExeName(ExeName))
+    , ExeName(executable.path)
+    , Title(TitleFromExeName(executable.name))
 {
 }
 
@@ -133,7 +139,7 @@ void TApplication::ShowException(const Exception& e) noexcept
     }
 }
 
-void TApplication::HandleException()
+void TApplication::HandleException() noexcept
 {
     try {
         throw;
@@ -141,9 +147,20 @@ void TApplication::HandleException()
     } catch (const Exception& e) {
         ShowException(e);
     } catch (const std::exception& e) {
-        ErrorBox::Show("Error", String(e.what()), mainForm_);
+        ShowFallbackBox(e.what());
     } catch (...) {
-        ErrorBox::Show("Error", "Unknown error", mainForm_);
+        ShowFallbackBox("Unknown error");
+    }
+}
+
+void TApplication::ShowFallbackBox(const char* text) noexcept
+{
+    try {
+        ErrorBox::Show("Error", String(text), mainForm_);
+    } catch (...) {
+        // Out of memory, most likely: the text is there already, and the loop must run on.
+        std::fputs(text, stderr);
+        std::fputc('\n', stderr);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+struct ExecutableFile;
+
 // The application object: owns the forms, runs the event loop on the calling thread and
 // reports errors that reach it.
 class TApplication : public TComponent {
@@ -34,8 +36,9 @@ public:
     // when the box itself fails, the message goes to the standard error stream.
     void ShowException(const Exception& e) noexcept;
     // Reports the error in flight from an event handler: nothing for EAbort, the error box
-    // for the Exception family, the fallback box for anything else.
-    void HandleException();
+    // for the Exception family, the fallback box for anything else. Nothing escapes, so the
+    // event loop runs on.
+    void HandleException() noexcept;
 
     TForm* MainForm() const { return mainForm_; }
     void FormDestroyed(TForm* form);
@@ -56,11 +59,15 @@ public:
     static String TitleFromExeName(const String& exeName);
 
     bool MainFormOnTaskBar = false;
-    // The running executable's real path, symbolic links resolved.
+    // The running executable's full path, in the directory the file itself lies in; never
+    // relative, so that nothing is looked for in the working directory (see ExecutableFile).
     const String ExeName;
     String Title;
 
 private:
+    TApplication(TComponent* AOwner, const ExecutableFile& executable);
+    void ShowFallbackBox(const char* text) noexcept;
+
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
 };

@@ -193,6 +193,19 @@ SDL_Window* FormWindow::Handle(const TForm& form)
     return form.window_ ? form.window_->window.get() : nullptr;
 }
 
+void FormWindow::RestoreCursor(TForm& form)
+{
+    if (!form.window_)
+        return;
+    form.window_->shownCursor = nullptr;
+    // Where the pointer is elsewhere, the form's cursor is set when it comes back.
+    int x = 0, y = 0;
+    if (SDL_GetMouseFocus() == form.window_->window.get()) {
+        SDL_GetMouseState(&x, &y);
+        form.UpdateCursor(x, y);
+    }
+}
+
 void FormWindow::HandleEvent(TForm& form, const SDL_Event& event)
 {
     switch (event.type) {

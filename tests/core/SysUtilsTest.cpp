@@ -1,9 +1,8 @@
+#include "TempDir.h"
 #include "core/SysUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -40,24 +39,6 @@ TEST(SysUtils, AnsiLowerCaseKeepsStrayBytesAndLoneSurrogates)
     const std::u16string lone = {u'A', 0xD801, u'B', 0xDC00, u'C'};
     EXPECT_EQ(AnsiLowerCase(String(lone)).u16(), (std::u16string{u'a', 0xD801, u'b', 0xDC00, u'c'}));
 }
-
-namespace {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vt-links-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-} // namespace
 
 TEST(SysUtils, ReadLinkTargetReturnsTargetsOfAnyLengthWhole)
 {

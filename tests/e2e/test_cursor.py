@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from harness import session, xlib
+from harness import paths, session, xlib
 from harness.tuner import MARK_SIZE, MARKS, mark_centre, wait_for
 
 
@@ -38,7 +38,7 @@ def _points():
     return table
 
 
-class CursorTest(session.TunerTestCase):
+class CursorCase(session.TunerTestCase):
     @classmethod
     def setUpClass(cls):
         x = session._session.x
@@ -50,10 +50,6 @@ class CursorTest(session.TunerTestCase):
         time.sleep(0.2)
         cls.root_cursor = x.cursor_image()
 
-    def setUp(self):
-        super().setUp()
-        self.tuner = self.show()
-
     def is_arrow(self, shape):
         return shape in (self.arrow, self.root_cursor)
 
@@ -63,6 +59,12 @@ class CursorTest(session.TunerTestCase):
         want = (lambda s: s == self.hand) if inside else self.is_arrow
         shape = wait_for(lambda: (lambda s: s if want(s) else None)(self.session.x.cursor_image()), timeout)
         return shape or self.session.x.cursor_image()
+
+
+class CursorTest(CursorCase):
+    def setUp(self):
+        super().setUp()
+        self.tuner = self.show()
 
     def check_points(self, table):
         plain = (10, 10)
@@ -100,6 +102,39 @@ class CursorTest(session.TunerTestCase):
         table = [(label, p, inside) for label, p, inside in _points() if label.startswith(("G ", "E "))]
         table += [("beyond the picture", (900, 450), False), ("below the picture", (56, 400), False)]
         self.check_points(table)
+
+
+class CursorAfterErrorBoxTest(CursorCase):
+    """A press on a mark that fails shows the error box, and the box shows the arrow."""
+
+    def test_hand_is_back_over_the_mark_when_the_box_closes(self):
+        x = self.session.x
+
+        def pointer_stays(box):
+            x.send_delete_window(box)
+
+        def pointer_on_the_box_then_back(box):
+            ox, oy = x.to_root(box, 5, 5)
+            x.move_pointer(ox, oy)
+            time.sleep(0.2)
+            x.send_delete_window(box)
+            time.sleep(0.2)
+            self.tuner.move_to(*mark_centre("A"))
+
+        for label, close in (("the pointer stays on the mark", pointer_stays),
+                             ("the pointer on the box, then back on the mark", pointer_on_the_box_then_back)):
+            with self.subTest(label):
+                self.tuner = self.show(paths.tuner_presserror())
+                self.assertEqual(self.cursor_at(mark_centre("A"), True), self.hand)
+                self.tuner.press("A")
+                boxes = wait_for(lambda: [w for w in self.tuner.windows() if w != self.tuner.window], 10)
+                self.assertTrue(boxes, "no error box after a failing press")
+                self.assertTrue(wait_for(lambda: self.is_arrow(x.cursor_image()), 3), "the box shows no arrow")
+                close(boxes[0])
+                self.assertTrue(wait_for(lambda: self.tuner.windows() == [self.tuner.window], 5), "the box stayed")
+                shape = wait_for(lambda: (lambda s: s if s == self.hand else None)(x.cursor_image()), 2)
+                self.assertEqual(shape, self.hand, "the arrow stays over the mark after the box")
+                self.tuner.stop()
 
 
 if __name__ == "__main__":

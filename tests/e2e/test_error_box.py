@@ -19,6 +19,19 @@ def tearDownModule():
     session.stop_module()
 
 
+# What a window manager reads to keep a box above its owner and the owner from taking input.
+MODAL_DIALOG = {"_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL"}
+
+
+def _role(x, window):
+    """The window's type and state names, and the window it is transient for (None when none)."""
+    kind = x.get_property(window, "_NET_WM_WINDOW_TYPE")
+    state = x.get_property(window, "_NET_WM_STATE")
+    hints = {x.atom_name(a) for a in (kind[2] if kind else []) + (state[2] if state else [])}
+    transient = x.get_property(window, "WM_TRANSIENT_FOR")
+    return hints, (transient[2][0] if transient and transient[2] else None)
+
+
 def _near(colour, target, slack=40):
     return all(abs(a - b) <= slack for a, b in zip(colour, target))
 
@@ -77,14 +90,10 @@ class ErrorBoxTest(session.TunerTestCase):
         self.assertGreater(len(shades), 8, "the text is not drawn with an anti-aliased font")
         self.ok_button_centre(shot)
 
-        # A window manager must be able to tell it is a box and not a main window: by its
-        # type, by its modal state, or by being transient for another window.
-        kind = x.get_property(t.window, "_NET_WM_WINDOW_TYPE")
-        state = x.get_property(t.window, "_NET_WM_STATE")
-        hints = [x.atom_name(a) for a in (kind[2] if kind else []) + (state[2] if state else [])]
-        transient = x.get_property(t.window, "WM_TRANSIENT_FOR")
-        self.assertTrue("_NET_WM_WINDOW_TYPE_DIALOG" in hints or "_NET_WM_STATE_MODAL" in hints or transient,
-                        "no dialog, modal or transient hint: %s" % hints)
+        # At start-up there is no main window: the box is modal to none of the program's windows.
+        hints, owner = _role(x, t.window)
+        self.assertLessEqual(MODAL_DIALOG, hints)
+        self.assertIn(owner, (None, x.root), "transient for a window: 0x%x" % (owner or 0))
 
     def test_title_is_the_executable_name_up_to_its_first_dot(self):
         cases = [
@@ -145,6 +154,20 @@ class ErrorBoxTest(session.TunerTestCase):
         time.sleep(1.0)
         self.assertTrue(t.alive(), "the box closed on a click beside its button")
         self.assertEqual(len(t.windows()), 1)
+
+    def test_box_raised_over_the_main_window_is_modal_to_it(self):
+        t = self.launch(paths.tuner_presserror()).start_and_show()
+        main = t.window
+        t.press("A")
+        boxes = wait_for(lambda: [w for w in t.windows() if w != main], 10)
+        self.assertEqual(len(boxes), 1, "no error box after a failing press; output:\n" + t.log())
+        hints, owner = _role(self.session.x, boxes[0])
+        self.assertLessEqual(MODAL_DIALOG, hints)
+        self.assertEqual(owner, main, "transient for 0x%x, not the main window 0x%x" % (owner or 0, main))
+        # The loop runs on after the box.
+        self.session.x.send_delete_window(boxes[0])
+        self.assertTrue(wait_for(lambda: t.windows() == [main], 5), "the box stayed")
+        self.assertTrue(t.alive(), t.log())
 
 
 if __name__ == "__main__":

@@ -2,11 +2,13 @@
 
 import os
 import random
+import shutil
 import subprocess
+import sys
 import time
 import unittest
 
-from harness import installed, listen, session
+from harness import installed, listen, paths, session
 from harness.tuner import MARKS, MARK_SIZE, PITCH, SOUND_CLIENT, install_copy, mark_centre, wait_for
 
 # How long after a press its tone may begin: sound servers buffer for hundreds of milliseconds.
@@ -356,14 +358,107 @@ class InstallationTest(PlaybackCase):
     def test_tones_come_from_beside_the_executable_not_the_working_directory(self):
         directory = self.temp_dir()
         exe = install_copy(directory)
-        elsewhere = self.temp_dir()
-        # A tone file in the working directory with another pitch must not be the one heard.
-        import shutil
-        shutil.copy2(os.path.join(directory, "d1.wav"), os.path.join(elsewhere, "a1.wav"))
-        t = self.show(exe, cwd=elsewhere)
+        t = self.show(exe, cwd=self._plant_wrong_tone())
         cap, tones = self.capture(lambda rec: t.press("A"))
         where = self.keep(cap, "beside-exe")
         self.assertEqual(listen.notes(tones), ["A"], listen.describe(tones) + where)
+
+    def _plant_wrong_tone(self, elsewhere=None):
+        """A working directory whose a1.wav holds the D tone: an A press heard as D came from there."""
+        elsewhere = elsewhere or self.temp_dir()
+        os.makedirs(elsewhere, exist_ok=True)
+        shutil.copy2(os.path.join(paths.bin_dir(), "d1.wav"), os.path.join(elsewhere, "a1.wav"))
+        return elsewhere
+
+    def _heard_on_a(self, t, keep_as):
+        try:
+            cap, tones = self.capture(lambda rec: t.press("A"))
+            self.assertTrue(t.alive(), "the tuner ended: " + t.log())
+        finally:
+            t.stop()
+            time.sleep(0.5)
+        return listen.notes(tones), listen.describe(tones) + self.keep(cap, keep_as)
+
+    def test_tones_where_the_executable_path_is_too_long_to_read(self):
+        # The system gives no path of 4096 bytes or more, nor opens one: such a tuner stays
+        # silent, and one reached through links by a shorter path plays from its own directory.
+        base = self.temp_dir()
+        deep = _install_deep(base)
+        half = len(deep) // 2
+        os.symlink("/".join(deep[:half]), os.path.join(base, "near"))
+        _symlink_at(base, deep[:half], "/".join(deep[half:]), "nearer")
+        exe_name = os.path.basename(paths.tuner())
+        cases = [
+            ("started in its own directory", dict(exe="./" + exe_name, cwd=base,
+                                                 wrapper=[sys.executable, "-c", _CHDIR_AND_EXEC, "/".join(deep)]), []),
+            ("started through links from elsewhere",
+             dict(exe=os.path.join(base, "near", "nearer", exe_name), cwd=self._plant_wrong_tone()), ["A"]),
+        ]
+        for label, launch, heard in cases:
+            with self.subTest(label):
+                notes, where = self._heard_on_a(self.show(**launch), "long-path-" + label.replace(" ", "-"))
+                self.assertEqual(notes, heard, where)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root and unshare for a mount namespace")
+    def test_tones_come_from_beside_the_executable_without_proc(self):
+        base = self.temp_dir()
+        exe = install_copy(os.path.join(base, "installed"))
+        elsewhere = self._plant_wrong_tone(os.path.join(base, "elsewhere"))
+        # An empty file system over /proc in a mount namespace of the tuner's own.
+        without_proc = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                        'mount -t tmpfs none /proc && exec "$0"']
+        for label, started_as in (("by its full path", exe), ("by a relative path", "../installed/violin-tuner")):
+            with self.subTest(label):
+                t = self.show(started_as, cwd=elsewhere, wrapper=without_proc)
+                notes, where = self._heard_on_a(t, "no-proc-" + label.replace(" ", "-"))
+                self.assertEqual(notes, ["A"], where)
+
+
+# Goes down a directory path one component at a time, as no single path may be that long, then
+# runs the program named by a path relative to there.
+_CHDIR_AND_EXEC = """import os, sys
+for c in sys.argv[1].split("/"):
+    os.chdir(c)
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+
+
+def _open_dir(base, components, create=False):
+    """A descriptor of the directory base/components..., made where create is set, reached one
+    component at a time."""
+    fd = os.open(base, os.O_RDONLY | os.O_DIRECTORY)
+    for c in components:
+        if create:
+            os.mkdir(c, dir_fd=fd)
+        inner = os.open(c, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = inner
+    return fd
+
+
+def _symlink_at(base, components, target, name):
+    fd = _open_dir(base, components)
+    try:
+        os.symlink(target, name, dir_fd=fd)
+    finally:
+        os.close(fd)
+
+
+def _install_deep(base, length=4400):
+    """Installs the tuner and its tones in a directory below base whose full path is longer than
+    length; returns its path components below base."""
+    components = []
+    while len(base) + sum(len(c) + 1 for c in components) <= length:
+        components.append("%03d-" % len(components) + "d" * 200)
+    fd = _open_dir(base, components, create=True)
+    try:
+        for source in [paths.tuner()] + [os.path.join(paths.bin_dir(), name) for name in paths.TONE_FILES]:
+            with open(source, "rb") as f, open(os.path.basename(source), "wb",
+                                              opener=lambda p, flags: os.open(p, flags, 0o755, dir_fd=fd)) as out:
+                shutil.copyfileobj(f, out)
+    finally:
+        os.close(fd)
+    return components
 
 
 if __name__ == "__main__":

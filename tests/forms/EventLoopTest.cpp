@@ -7,7 +7,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,26 +70,51 @@ protected:
         SDL_PushEvent(&event);
     }
 
+    // The window of an error box that has just shown; 0 for any other event.
+    std::uint32_t BoxShownBy(const SDL_Event& event) const
+    {
+        if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_SHOWN
+            || event.window.windowID == form->WindowID())
+            return 0;
+        return event.window.windowID;
+    }
+
+    static void PressEnter(std::uint32_t windowId)
+    {
+        SDL_Event enter{};
+        enter.type = SDL_KEYDOWN;
+        enter.key.windowID = windowId;
+        enter.key.keysym.sym = SDLK_RETURN;
+        SDL_PushEvent(&enter);
+    }
+
     static int WatchBoxes(void* data, SDL_Event* event)
     {
         auto* self = static_cast<EventLoop*>(data);
-        if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_SHOWN
-            || event->window.windowID == self->form->WindowID())
-            return 1;
-        SDL_Window* window = SDL_GetWindowFromID(event->window.windowID);
-        int width = 0, height = 0;
-        SDL_GetWindowSize(window, &width, &height);
-        self->boxes.push_back({SDL_GetWindowTitle(window), width});
-        SDL_Event enter{};
-        enter.type = SDL_KEYDOWN;
-        enter.key.windowID = event->window.windowID;
-        enter.key.keysym.sym = SDLK_RETURN;
-        SDL_PushEvent(&enter);
+        if (const std::uint32_t box = self->BoxShownBy(*event)) {
+            SDL_Window* window = SDL_GetWindowFromID(box);
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window, &width, &height);
+            self->boxes.push_back({SDL_GetWindowTitle(window), width});
+            PressEnter(box);
+        }
+        return 1;
+    }
+
+    // Like WatchBoxes, but counts the boxes without allocating, for tests that make allocations fail.
+    static int DismissBoxes(void* data, SDL_Event* event)
+    {
+        auto* self = static_cast<EventLoop*>(data);
+        if (const std::uint32_t box = self->BoxShownBy(*event)) {
+            ++self->boxCount;
+            PressEnter(box);
+        }
         return 1;
     }
 
     TForm1* form = nullptr;
     std::vector<ShownBox> boxes;
+    int boxCount = 0;
 
 private:
     TApplication* saved_ = nullptr;
@@ -201,5 +229,60 @@ TEST_F(EventLoop, NothingEscapesShowExceptionWhereverMemoryRunsOut)
         EXPECT_NE(output.find("Out of memory while drawing the box"), std::string::npos)
             << "allocation " << n << ": the error went unseen";
         ASSERT_LT(n, 100000) << "the box never got through";
+    }
+}
+
+TEST_F(EventLoop, TheLoopRunsOnWhenMemoryRunsOutWhileTheFallbackBoxShows)
+{
+    // An error from outside the platform's family, then each allocation in turn failing while
+    // the fallback box for it is built and shown, until one showing needs no more.
+    SDL_DelEventWatch(WatchBoxes, this);
+    struct Case {
+        const char* kind;
+        std::function<void()> raise;
+        const char* text;
+    } cases[] = {
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+        {"std::exception", [] { throw std::runtime_error("a foreign error"); }, "a foreign error"},
+        {"anything else", [] { throw 42; }, "Unknown error"},
+    };
+    for (const Case& c : cases) {
+        for (long n = 0;; ++n) {
+            SDL_DelEventWatch(WatchBoxes, this);
+            SDL_AddEventWatch(DismissBoxes, this);
+            std::optional<FailingAllocation> failing;
+            bool ranOn = false;
+            form->Shape1->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+                LoopTimers::Schedule(LoopTimers::Clock::now(), [&] {
+                    ranOn = true;
+                    Application->Terminate();
+                });
+                failing.emplace(n);
+                c.raise();
+            };
+            Press(form->Shape1);
+            testing::internal::CaptureStderr();
+            bool escaped = false;
+            try {
+                Application->Run();
+            } catch (...) {
+                escaped = true;
+            }
+            const bool failed = failing && failing->Failed();
+            failing.reset();
+            const std::string output = testing::internal::GetCapturedStderr();
+            SDL_DelEventWatch(DismissBoxes, this);
+            EXPECT_FALSE(escaped) << c.kind << ", allocation " << n << " failing: the error left the loop";
+            EXPECT_TRUE(ranOn) << c.kind << ", allocation " << n << " failing: the loop stopped";
+            if (failed && boxCount == 0)
+                EXPECT_NE(output.find(c.text), std::string::npos) << c.kind << ", allocation " << n << ": unseen";
+            const bool done = !failed;
+            boxCount = 0;
+            TearDown();
+            SetUp();
+            if (done || HasFailure())
+                break;
+            ASSERT_LT(n, 100000) << c.kind << ": the box never got through";
+        }
     }
 }

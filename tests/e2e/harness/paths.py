@@ -18,6 +18,11 @@ def tuner_nolayout():
     return os.path.join(bin_dir(), "violin-tuner-nolayout")
 
 
+def tuner_presserror():
+    """A test build whose marks raise an error when pressed, shown in the error box."""
+    return os.path.join(bin_dir(), "violin-tuner-presserror")
+
+
 def pitch_probe():
     """The tests' pitch measurer, built with them; without it no pitch can be checked."""
     path = os.path.join(bin_dir(), "pitch-probe")
