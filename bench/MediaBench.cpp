@@ -2,12 +2,13 @@
 // warm, and how soon after Play the audio callback copies the new tone.
 // Run with SDL_AUDIODRIVER=dummy (or a real driver) set in the environment.
 
-#include "core/LoopTimers.h"
-#include "media/AudioOutput.h"
-#include "media/SoundMemory.h"
-#include "media/TMediaPlayer.h"
-#include "media/WaveDecoder.h"
 #include "WavFile.h"
+#include "audio/AudioOutput.h"
+#include "audio/AudioProbe.h"
+#include "audio/SoundMemory.h"
+#include "audio/WaveDecoder.h"
+#include "core/LoopTimers.h"
+#include "media/TMediaPlayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,7 +94,6 @@ void BM_PressToFirstSamples(benchmark::State& state)
 {
     TMediaPlayer player(nullptr);
     Press(player);
-    AudioOutput& output = AudioOutput::Instance();
     std::vector<double> fromHandler, fromPlay;
     for (auto _ : state) {
         const auto handlerEntry = Clock::now();
@@ -102,9 +102,9 @@ void BM_PressToFirstSamples(benchmark::State& state)
         player.Open();
         const auto playEntry = Clock::now();
         player.Play();
-        while (output.FirstCopyNanos() == 0)
+        while (AudioProbe::FirstCopyNanos() == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
-        const auto copied = Clock::time_point(std::chrono::nanoseconds(output.FirstCopyNanos()));
+        const auto copied = Clock::time_point(std::chrono::nanoseconds(AudioProbe::FirstCopyNanos()));
         fromHandler.push_back(std::chrono::duration<double, std::milli>(copied - handlerEntry).count());
         fromPlay.push_back(std::chrono::duration<double, std::milli>(copied - playEntry).count());
         LoopTimers::RunDue();
@@ -127,7 +127,7 @@ void BM_ColdPress(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         AudioOutput::Instance().Shutdown();
-        WaveDecoder::ClearCache();
+        AudioProbe::ClearCache();
         state.ResumeTiming();
         TMediaPlayer player(nullptr);
         Press(player);
@@ -139,9 +139,9 @@ BENCHMARK(BM_ColdPress)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_DecodeTone(benchmark::State& state)
 {
     for (auto _ : state) {
-        WaveDecoder::ClearCache();
+        AudioProbe::ClearCache();
         std::shared_ptr<const SoundBuffer> sound;
-        if (WaveDecoder::Load(String(ToneFile().c_str()), sound) != 0)
+        if (WaveDecoder::Load(String(ToneFile().c_str()), sound))
             state.SkipWithError("the tone did not decode");
         benchmark::DoNotOptimize(sound);
     }

@@ -19,4 +19,6 @@ cmake --build "$build" -j"$(nproc)" --target violin-tuner minimal-window png-ben
 
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
+# The servers, the X client, the recorder and the /proc reader are the end-to-end tests' harness.
+export PYTHONPATH="$PWD/python${PYTHONPATH:+:$PYTHONPATH}"
 "$python" bench/benchmark.py --bin "$build/bin" --repo . "$@"

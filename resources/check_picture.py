@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Checks the rendered picture and icon against every fact the program relies on.
 
-Usage: check_picture.py BACKGROUND.png ICON.png; exits 1 when any check fails.
+Usage: check_picture.py BACKGROUND.png ICON.png; exits 1 when any check fails. Started by render.sh,
+which puts the harness's PNG reader (python/) on PYTHONPATH.
 """
-import struct
 import sys
-import zlib
+
+from harness import png
 
 ORANGE = (255, 168, 0)
 BLUE = (1, 7, 145)
@@ -18,56 +19,12 @@ def fail(message):
     failures.append(message)
 
 
-def read_png(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise SystemExit("%s: not a PNG file" % path)
-    pos, chunks, idat = 8, [], b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        chunks.append(kind.decode("latin-1"))
-        if kind == b"IHDR":
-            ihdr = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    return data, chunks, ihdr, idat
-
-
-def unfilter(raw, width, height, bpp):
-    stride = width * bpp
-    rows, prev, pos = [], bytearray(stride), 0
-    for _ in range(height):
-        kind = raw[pos]
-        line = bytearray(raw[pos + 1:pos + 1 + stride])
-        pos += 1 + stride
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-            elif kind != 0:
-                raise SystemExit("unknown PNG filter type %d" % kind)
-        rows.append(line)
-        prev = line
-    return rows
-
-
 def main():
     background, icon = sys.argv[1], sys.argv[2]
-    data, chunks, ihdr, idat = read_png(background)
-    width, height, depth, colour, _, _, interlace = ihdr
+    picture = png.Png(background)
+    data, chunks = picture.data, picture.chunks
+    width, height, depth, colour, interlace = (picture.width, picture.height, picture.depth, picture.colour,
+                                               picture.interlace)
     print("background.png: %d x %d, bit depth %d, colour type %d, interlace %d, %d bytes, chunks %s"
           % (width, height, depth, colour, interlace, len(data), " ".join(chunks)))
     if (width, height, depth, colour, interlace) != (729, 346, 8, 2, 0):
@@ -78,7 +35,7 @@ def main():
     if extra:
         fail("background.png carries extra chunks: %s" % " ".join(extra))
 
-    rows = unfilter(zlib.decompress(idat), width, height, 3)
+    rows = picture.rows()
 
 
     def pixel(x, y):
@@ -152,10 +109,10 @@ def main():
         if pixel(x, y) != (0, 0, 0):
             fail("title band is not black at (%d, %d): %s" % (x, y, pixel(x, y)))
 
-    idata, ichunks, iihdr, _ = read_png(icon)
-    print("violin-tuner.png: %d x %d, bit depth %d, colour type %d, %d bytes" % (iihdr[0], iihdr[1], iihdr[2], iihdr[3],
-                                                                               len(idata)))
-    if iihdr[:2] != (256, 256):
+    icon_picture = png.Png(icon)
+    print("violin-tuner.png: %d x %d, bit depth %d, colour type %d, %d bytes"
+          % (icon_picture.width, icon_picture.height, icon_picture.depth, icon_picture.colour, len(icon_picture.data)))
+    if (icon_picture.width, icon_picture.height) != (256, 256):
         fail("violin-tuner.png must be 256 x 256")
 
     for message in failures:

@@ -4,13 +4,11 @@
 The tuner decodes its picture at every start. Paeth and Average rows compress a little
 better but cost several times more to undo than Sub and Up, which are a single add per byte;
 for this flat artwork the file grows by a few kilobytes and decoding gets much cheaper.
-Usage: refilter.py IN.png OUT.png
+Usage: refilter.py IN.png OUT.png (started by render.sh, with python/ on PYTHONPATH)
 """
-import struct
 import sys
-import zlib
 
-from check_picture import read_png, unfilter
+from harness import png
 
 
 def refilter(rows, bpp):
@@ -29,21 +27,11 @@ def refilter(rows, bpp):
     return bytes(out)
 
 
-def chunk(kind, body):
-    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-
 def main(src, dst):
-    data, _, ihdr, idat = read_png(src)
-    width, height, depth, colour, _, _, interlace = ihdr
-    if depth != 8 or colour != 2 or interlace != 0:
+    picture = png.Png(src)
+    if picture.depth != 8 or picture.colour != 2 or picture.interlace != 0:
         sys.exit("refilter.py: expected an 8-bit RGB non-interlaced PNG")
-    rows = unfilter(zlib.decompress(idat), width, height, 3)
-    compressor = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
-    body = compressor.compress(refilter(rows, 3)) + compressor.flush()
-    with open(dst, "wb") as out:
-        out.write(data[:8] + chunk(b"IHDR", struct.pack(">IIBBBBB", *ihdr)) + chunk(b"IDAT", body)
-                  + chunk(b"IEND", b""))
+    png.write(dst, picture.width, picture.height, refilter(picture.rows(), 3), memory_level=9)
 
 
 if __name__ == "__main__":

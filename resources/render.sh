@@ -14,6 +14,8 @@ background=$here/background.png
 icon=$here/violin-tuner.png
 # The smaller icon sizes desktops look for in the hicolor theme; the 256-pixel one is $icon.
 icon_sizes="48 64 128"
+# The checks read and write PNG files through the harness's reader.
+export PYTHONPATH="$here/../python${PYTHONPATH:+:$PYTHONPATH}"
 
 if [ "${1:-}" != "--check" ]; then
     tmp=$(mktemp -d)

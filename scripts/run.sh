@@ -17,4 +17,6 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No display: running a headless demo on a virtual X server."
-exec bash scripts/headless-demo.sh "$build/bin/violin-tuner" "$build/screenshot.png"
+# The end-to-end tests' harness starts the server and the tuner and takes the screenshot.
+PYTHONPATH="$PWD/python${PYTHONPATH:+:$PYTHONPATH}" exec /usr/bin/python3 -m harness.demo \
+  "$build/bin/violin-tuner" "$build/screenshot.png"

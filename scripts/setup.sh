@@ -9,18 +9,19 @@ case "$purpose" in
   *) echo "setup.sh: unknown purpose '$purpose' (run, test, bench or fuzz)" >&2; exit 2 ;;
 esac
 packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpulse-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core)
-# Without a display the run command shows the window on a virtual X server instead.
-packages+=(xvfb xdotool x11-utils x11-apps imagemagick)
+# Without a display the run command shows the window on a virtual X server instead, through the
+# end-to-end tests' Python harness, which drives X with Xlib and XTest.
+packages+=(xvfb x11-utils python3 libx11-6 libxtst6 libxfixes3)
 # The tests and the benchmarks play through each desktop sound server, started privately:
 # PulseAudio, and PipeWire with WirePlumber and its PulseAudio server on a D-Bus bus of its own.
 sound_servers=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 if [ "$purpose" = test ]; then
-  packages+=(libgtest-dev libgmock-dev python3 libxfixes3 valgrind strace "${sound_servers[@]}")
+  packages+=(libgtest-dev libgmock-dev valgrind strace "${sound_servers[@]}")
   # Building, checking and installing the Debian package; its build dependencies come from
   # debian/control below.
   packages+=(git dpkg-dev debhelper lintian appstream desktop-file-utils)
 elif [ "$purpose" = bench ]; then
-  packages+=(libbenchmark-dev libpng-dev python3 libx11-6 libxtst6 libxdamage1 "${sound_servers[@]}")
+  packages+=(libbenchmark-dev libpng-dev libxdamage1 "${sound_servers[@]}")
 elif [ "$purpose" = fuzz ]; then
   # libFuzzer comes with clang's runtime libraries.
   packages+=(clang libclang-rt-dev)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -24,17 +23,6 @@ double ViolinBodyGainDb(double hz)
     if (hz > 5000.0)
         gain -= 12.0 * std::log2(hz / 5000.0);
     return gain;
-}
-
-void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5])
-{
-    out.insert(out.end(), tag, tag + 4);
 }
 
 } // namespace
@@ -116,29 +104,4 @@ std::vector<std::int16_t> ToneSynth::Render(double frequency) const
         samples[n] = static_cast<std::int16_t>(std::lround(steady[n] * gain * envelope));
     }
     return samples;
-}
-
-std::vector<std::uint8_t> ToneSynth::EncodeWav(std::span<const std::int16_t> samples, int sampleRate)
-{
-    const std::uint64_t dataBytes = std::uint64_t{samples.size()} * 2;
-    if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 36)
-        throw std::invalid_argument("tone too long for a WAV file");
-    std::vector<std::uint8_t> out;
-    out.reserve(44 + dataBytes);
-    PutTag(out, "RIFF");
-    PutLe(out, static_cast<std::uint32_t>(36 + dataBytes), 4);
-    PutTag(out, "WAVE");
-    PutTag(out, "fmt ");
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2); // PCM
-    PutLe(out, 1, 2); // mono
-    PutLe(out, static_cast<std::uint32_t>(sampleRate), 4);
-    PutLe(out, static_cast<std::uint32_t>(sampleRate) * 2, 4);
-    PutLe(out, 2, 2); // block align
-    PutLe(out, 16, 2); // bits per sample
-    PutTag(out, "data");
-    PutLe(out, static_cast<std::uint32_t>(dataBytes), 4);
-    for (std::int16_t sample : samples)
-        PutLe(out, static_cast<std::uint16_t>(sample), 2);
-    return out;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 enum class Timbre {
@@ -40,9 +39,6 @@ public:
     // 16-bit samples of the whole tone. Throws std::invalid_argument when the frequency is
     // not between 20 Hz and the Nyquist frequency.
     std::vector<std::int16_t> Render(double frequency) const;
-
-    // A canonical 44-byte-header WAV file (PCM, 16-bit, mono).
-    static std::vector<std::uint8_t> EncodeWav(std::span<const std::int16_t> samples, int sampleRate);
 
 private:
     ToneSettings settings_;

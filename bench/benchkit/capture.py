@@ -1,20 +1,16 @@
-"""Records the sound server's output with parec and finds when sound starts, on the monotonic clock."""
+"""When sound starts and stops in a recording of the sound server's output, on the monotonic clock."""
 
-import array
-import os
-import subprocess
-import threading
 import time
 
-from .servers import stop_process
+from harness import audio
 
-RATE = 48000
+RATE = audio.RATE
 # -60 dBFS: low enough to catch the first milliseconds of a soft attack.
 ONSET_LEVEL = 33
 
 
-class Capture:
-    """parec on capture.monitor, read continuously by a thread that notes when each chunk arrived.
+class Capture(audio.Recorder):
+    """The tests' recorder, asking parec for a short latency, and when sound starts and stops in it.
 
     A sample's capture time is estimated as the earliest arrival, among the chunks read around
     it, of a chunk minus the duration of the samples that preceded it: arrivals only ever come
@@ -22,50 +18,8 @@ class Capture:
     same for every sound measured, so differences between two delays are exact to about a
     millisecond."""
 
-    def __init__(self, env, latency_msec=5):
-        self.env = env
-        self.latency_msec = latency_msec
-        self.proc = None
-        self.samples = array.array("h")
-        self.arrivals = []  # (monotonic time of arrival, samples received until then)
-        self.lock = threading.Lock()
-        self.thread = None
-        self._odd = b""
-
-    def start(self):
-        self.proc = subprocess.Popen(
-            ["parec", "--device=capture.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=1",
-             "--latency-msec=%d" % self.latency_msec, "--raw"],
-            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-        deadline = time.monotonic() + 10
-        while self.count() < RATE // 10:
-            if time.monotonic() > deadline:
-                raise RuntimeError("parec delivers no samples")
-            time.sleep(0.01)
-        return self
-
-    def stop(self):
-        stop_process(self.proc)
-
-    def _read(self):
-        fd = self.proc.stdout.fileno()
-        while True:
-            chunk = os.read(fd, 65536)
-            now = time.monotonic()
-            if not chunk:
-                return
-            chunk = self._odd + chunk
-            usable = len(chunk) & ~1
-            self._odd = chunk[usable:]
-            with self.lock:
-                self.samples.frombytes(chunk[:usable])
-                self.arrivals.append((now, len(self.samples)))
-
-    def count(self):
-        with self.lock:
-            return len(self.samples)
+    def __init__(self, env, latency_ms=5):
+        super().__init__(env, latency_ms)
 
     def _offset_near(self, t, window=1.5):
         """The monotonic time of sample 0 as seen from the chunks that arrived within `window` of t."""

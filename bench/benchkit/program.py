@@ -3,7 +3,7 @@
 import subprocess
 import time
 
-from . import procfs
+from harness import procfs
 from .servers import xlib
 
 # Both programs paint this pixel orange: the top-left of the tuner's G square (clear of the

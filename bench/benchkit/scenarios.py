@@ -6,7 +6,7 @@ import tempfile
 import time
 import wave
 
-from . import procfs
+from harness import procfs
 from .program import Program
 from .servers import stop_process
 from .units import ms

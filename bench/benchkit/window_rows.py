@@ -1,6 +1,6 @@
 """Rows for start-up, memory, CPU and threads, from the runs in scenarios.py."""
 
-from .procfs import TICKS_PER_SECOND
+from harness.procfs import TICKS_PER_SECOND
 from .report import Row, verdict
 from .units import median, mib, ms
 

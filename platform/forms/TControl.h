@@ -5,13 +5,20 @@
 
 class TCanvas;
 class TForm;
+struct ComponentClass;
 
 // A component with a place on a form. Controls paint into the form's client area and
 // receive the mouse presses that land on them; a hidden control does neither.
 class TControl : public TComponent {
 public:
+    // The largest coordinate and size a layout may give.
+    static constexpr int kMaxCoordinate = 32767;
+
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
+
+    // The properties every control has: the parent of each control class's own table.
+    static const ComponentClass& Class();
 
     TForm* Parent() const { return parent_; }
     void SetParent(TForm* parent);

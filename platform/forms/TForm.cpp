@@ -3,10 +3,12 @@
 #include "core/Exception.h"
 #include "core/Resources.h"
 #include "forms/FormWindow.h"
-#include "forms/StandardClasses.h"
 #include "forms/TApplication.h"
+#include "forms/TImage.h"
+#include "forms/TShape.h"
 #include "graphics/TCanvas.h"
 #include "layout/LayoutReader.h"
+#include "layout/LayoutValues.h"
 
 #include <SDL.h>
 
@@ -27,9 +29,19 @@ TForm::~TForm()
         Application->FormDestroyed(this);
 }
 
+void TForm::RegisterClasses()
+{
+    static const bool registered = [] {
+        for (const ComponentClass* cls : {&TImage::Class(), &TShape::Class()})
+            ClassRegistry::Register(*cls);
+        return true;
+    }();
+    (void)registered;
+}
+
 void TForm::ReadLayout(const FormClass& formClass)
 {
-    RegisterStandardClasses();
+    RegisterClasses();
     formClass_ = &formClass;
     const std::span<const std::uint8_t> layout = FindResource(formClass.name);
     LayoutReader::Read(*this, std::string_view(reinterpret_cast<const char*>(layout.data()), layout.size()));
@@ -261,4 +273,53 @@ void FormWindow::HandleEvent(TForm& form, const SDL_Event& event)
         break;
     }
     }
+}
+
+using namespace LayoutValues;
+
+namespace {
+
+const PropertyEntry kFormProperties[] = {
+    PROPERTY(TForm, "Caption", self.Caption = Text(v)),
+    PROPERTY(TForm, "Left", self.Left = Int(v, -TControl::kMaxCoordinate, TControl::kMaxCoordinate)),
+    PROPERTY(TForm, "Top", self.Top = Int(v, -TControl::kMaxCoordinate, TControl::kMaxCoordinate)),
+    PROPERTY(TForm, "ClientWidth", self.ClientWidth = Int(v, 1, TControl::kMaxCoordinate)),
+    PROPERTY(TForm, "ClientHeight", self.ClientHeight = Int(v, 1, TControl::kMaxCoordinate)),
+    PROPERTY(TForm, "Color", self.Color = Color(v)),
+    PROPERTY(TForm, "Font.Charset", self.Font.Charset = Enum<int>(v, {{"DEFAULT_CHARSET", DEFAULT_CHARSET}})),
+    PROPERTY(TForm, "Font.Color", self.Font.Color = Color(v)),
+    PROPERTY(TForm, "Font.Height", self.Font.Height = Int(v, -1000, 1000)),
+    PROPERTY(TForm, "Font.Name", self.Font.Name = Text(v)),
+    PROPERTY(
+        TForm, "Font.Style",
+        self.Font.Style = Set(
+            v,
+            {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}})),
+    PROPERTY(TForm, "OldCreateOrder", self.OldCreateOrder = Bool(v)),
+    PROPERTY(TForm, "Position",
+             self.Position = Enum<TPosition>(v,
+                                             {{"poDesigned", poDesigned},
+                                              {"poDefault", poDefault},
+                                              {"poDefaultPosOnly", poDefaultPosOnly},
+                                              {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                              {"poScreenCenter", poScreenCenter}})),
+    PROPERTY(TForm, "BorderStyle",
+             self.BorderStyle = Enum<TFormBorderStyle>(
+                 v, {{"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog}})),
+    PROPERTY(TForm, "BorderIcons",
+             self.BorderIcons = Set(v,
+                                    {{"biSystemMenu", biSystemMenu},
+                                     {"biMinimize", biMinimize},
+                                     {"biMaximize", biMaximize},
+                                     {"biHelp", biHelp}})),
+    PROPERTY(TForm, "PixelsPerInch", self.PixelsPerInch = Int(v, 1, 10000)),
+    PROPERTY(TForm, "TextHeight", self.TextHeight = Int(v, 1, 10000)),
+};
+const ComponentClass kFormClass{"TForm", nullptr, kFormProperties, nullptr};
+
+} // namespace
+
+const ComponentClass& TForm::Class()
+{
+    return kFormClass;
 }

@@ -61,6 +61,9 @@ public:
     bool OldCreateOrder = false;
 
     static const ComponentClass& Class();
+    // Makes the framework's own controls known to the layout reader; ReadLayout does this
+    // first. The layers above register theirs as the program starts.
+    static void RegisterClasses();
 
 protected:
     // Reads the layout stored under the form class's name: creates the components, sets

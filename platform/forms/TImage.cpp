@@ -1,6 +1,8 @@
 #include "forms/TImage.h"
 
+#include "core/Exception.h"
 #include "graphics/TCanvas.h"
+#include "layout/LayoutValues.h"
 
 void TImage::Paint(TCanvas& canvas)
 {
@@ -14,4 +16,28 @@ void TImage::Paint(TCanvas& canvas)
     } else {
         canvas.Draw(0, 0, *graphic);
     }
+}
+
+using namespace LayoutValues;
+
+namespace {
+
+const PropertyEntry kImageProperties[] = {
+    PROPERTY(
+        TImage, "Picture.Data", if (v.kind != LayoutValue::Kind::Binary) Unexpected(v, "binary data in { }"); try {
+            self.Picture.LoadFromData(v.binary);
+        } catch (const EInvalidGraphic& e) { throw EReadError(e.Message()); }),
+    PROPERTY(TImage, "Stretch", self.Stretch = Bool(v)),
+    PROPERTY(TImage, "Center", self.Center = Bool(v)),
+    PROPERTY(TImage, "Proportional", self.Proportional = Bool(v)),
+    PROPERTY(TImage, "Transparent", self.Transparent = Bool(v)),
+};
+const ComponentClass kImageClass{"TImage", [](TComponent* owner) -> TComponent* { return new TImage(owner); },
+                                 kImageProperties, &TControl::Class()};
+
+} // namespace
+
+const ComponentClass& TImage::Class()
+{
+    return kImageClass;
 }

@@ -9,6 +9,8 @@ class TImage : public TControl {
 public:
     using TControl::TControl;
 
+    static const ComponentClass& Class();
+
     void Paint(TCanvas& canvas) override;
 
     TPicture Picture;

@@ -1,6 +1,8 @@
 #include "forms/TShape.h"
 
+#include "core/Exception.h"
 #include "graphics/TCanvas.h"
+#include "layout/LayoutValues.h"
 
 void TShape::Paint(TCanvas& canvas)
 {
@@ -16,4 +18,38 @@ void TShape::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     // nothing of the shape afterwards.
     if (TMouseEvent handler = OnMouseDown)
         handler(this, button, shift, x, y);
+}
+
+using namespace LayoutValues;
+
+namespace {
+
+TMouseEvent Handler(const LayoutValue& v, LayoutContext& context)
+{
+    if (v.kind != LayoutValue::Kind::Identifier)
+        Unexpected(v, "a handler name");
+    TMouseEvent handler = context.FindMouseHandler(v.identifier);
+    if (!handler)
+        throw EReadError(String(std::string(context.LayoutClassName()) + " has no handler " + v.identifier));
+    return handler;
+}
+
+const PropertyEntry kShapeProperties[] = {
+    PROPERTY(TShape, "Shape", self.Shape = Enum<TShapeType>(v, {{"stRectangle", stRectangle}})),
+    PROPERTY(TShape, "Brush.Style",
+             self.Brush.Style = Enum<TBrushStyle>(v, {{"bsSolid", bsSolid}, {"bsClear", bsClear}})),
+    PROPERTY(TShape, "Brush.Color", self.Brush.Color = Color(v)),
+    PROPERTY(TShape, "Pen.Style", self.Pen.Style = Enum<TPenStyle>(v, {{"psSolid", psSolid}, {"psClear", psClear}})),
+    PROPERTY(TShape, "Pen.Color", self.Pen.Color = Color(v)),
+    PROPERTY(TShape, "Pen.Width", self.Pen.Width = Int(v, 0, 100)),
+    PROPERTY(TShape, "OnMouseDown", self.OnMouseDown = Handler(v, context)),
+};
+const ComponentClass kShapeClass{"TShape", [](TComponent* owner) -> TComponent* { return new TShape(owner); },
+                                 kShapeProperties, &TControl::Class()};
+
+} // namespace
+
+const ComponentClass& TShape::Class()
+{
+    return kShapeClass;
 }

@@ -23,6 +23,8 @@ class TShape : public TControl {
 public:
     using TControl::TControl;
 
+    static const ComponentClass& Class();
+
     void Paint(TCanvas& canvas) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 

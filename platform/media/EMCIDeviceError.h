@@ -2,8 +2,8 @@
 
 #include "core/Exception.h"
 
-// A media device could not carry out what the program asked of it. The message is the
-// media-control layer's text for the error, so the user sees why.
+// The media player could not do what the program asked of it. The message says why, in the
+// system's or the library's own words where they gave any, so the user sees why.
 class EMCIDeviceError : public Exception {
 public:
     using Exception::Exception;

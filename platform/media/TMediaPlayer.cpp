@@ -1,16 +1,43 @@
 #include "media/TMediaPlayer.h"
 
+#include "audio/AudioOutput.h"
+#include "audio/WaveDecoder.h"
+#include "forms/TApplication.h"
+#include "layout/LayoutValues.h"
+
+using namespace LayoutValues;
+
 namespace {
 
-[[noreturn]] void Raise(const MciError& error)
+const PropertyEntry kMediaPlayerProperties[] = {
+    PROPERTY(TMediaPlayer, "FileName", self.FileName = Text(v)),
+    PROPERTY(TMediaPlayer, "AutoOpen", self.AutoOpen = Bool(v)),
+    PROPERTY(TMediaPlayer, "AutoRewind", self.AutoRewind = Bool(v)),
+    PROPERTY(TMediaPlayer, "Shareable", self.Shareable = Bool(v)),
+    PROPERTY(TMediaPlayer, "DeviceType",
+             self.DeviceType = Enum<TMPDeviceTypes>(v, {{"dtAutoSelect", dtAutoSelect}, {"dtWaveAudio", dtWaveAudio}})),
+};
+const ComponentClass kMediaPlayerClass{"TMediaPlayer",
+                                       [](TComponent* owner) -> TComponent* { return new TMediaPlayer(owner); },
+                                       kMediaPlayerProperties, &TControl::Class()};
+
+std::uint32_t g_lastDeviceId = 0;
+
+[[noreturn]] void Raise(const AudioError& error)
 {
-    String text;
-    if (!MciGetErrorString(error, text))
-        text = "Unknown error code";
-    throw EMCIDeviceError(text);
+    throw EMCIDeviceError(error.Text());
 }
 
 } // namespace
+
+// Makes the player known to layouts and has the application close the audio output as it
+// goes, after the players and before the windowing system. This runs as the program starts:
+// media/CMakeLists.txt has every program that links the layer link this file too.
+extern "C" const bool vt_media_classes_registered = [] {
+    ClassRegistry::Register(kMediaPlayerClass);
+    TApplication::AddShutdownHook([] { AudioOutput::Instance().Shutdown(); });
+    return true;
+}();
 
 TMediaPlayer::TMediaPlayer(TComponent* AOwner)
     : TControl(AOwner)
@@ -19,97 +46,73 @@ TMediaPlayer::TMediaPlayer(TComponent* AOwner)
 
 TMediaPlayer::~TMediaPlayer()
 {
-    MciCommands& mci = MciCommands::Current();
-    // A device that will not close must at least not sound on once its player is gone.
-    if (deviceId_ && mci.Close(deviceId_) != 0)
-        mci.SeekToStart(deviceId_);
+    Close();
+}
+
+bool TMediaPlayer::Refresh()
+{
+    if (!voice_)
+        return false;
+    const AudioSink::VoiceState state = AudioSink::Current().Query(voice_);
+    // A voice that another took the output from keeps its last known place.
+    if (state.current)
+        position_ = state.position;
+    // An output that stopped consuming sound plays nothing more.
+    if (!state.current || !state.playing || state.lost)
+        voice_ = 0;
+    return voice_ != 0;
+}
+
+void TMediaPlayer::Stop()
+{
+    if (!Refresh())
+        return;
+    AudioSink::Current().Stop(voice_);
+    // The output may have rendered a little more before it stopped.
+    Refresh();
+    voice_ = 0;
 }
 
 void TMediaPlayer::Close()
 {
     if (!deviceId_)
         return;
-    error_ = MciCommands::Current().Close(deviceId_);
-    if (error_ == 0)
-        deviceId_ = 0;
+    Stop();
+    sound_.reset();
+    position_ = 0;
+    deviceId_ = 0;
 }
 
 void TMediaPlayer::Open()
 {
-    MciCommands& mci = MciCommands::Current();
-    if (deviceId_) {
-        Close();
-        if (deviceId_) {
-            // Opening another device on top would leave this one open and sounding with
-            // nothing left to reach it by. Silence it and keep it, so that the next Close
-            // or the destructor tries again, and fail with the reason it would not close.
-            mci.SeekToStart(deviceId_);
-            Raise(error_);
-        }
-    }
-
-    MciDeviceId id = 0;
-    error_ = mci.Open(FileName, id);
-    if (error_ != 0)
-        Raise(error_);
-    deviceId_ = id;
-
-    auto capability = [&](MciCapability item) {
-        bool has = false;
-        return mci.GetDevCaps(deviceId_, item, has) == 0 && has;
-    };
-    caps_.CanPlay = capability(MciCapability::CanPlay);
-    caps_.CanRecord = capability(MciCapability::CanRecord);
-    caps_.CanEject = capability(MciCapability::CanEject);
-    caps_.CanSave = capability(MciCapability::CanSave);
-    caps_.HasVideo = capability(MciCapability::HasVideo);
-    Length();
+    Close();
+    std::shared_ptr<const SoundBuffer> sound;
+    if (const AudioError e = WaveDecoder::Load(FileName, sound))
+        Raise(e);
+    if (const AudioError e = AudioSink::Current().Acquire())
+        Raise(e);
+    sound_ = std::move(sound);
+    if (++g_lastDeviceId == 0)
+        ++g_lastDeviceId;
+    deviceId_ = g_lastDeviceId;
 }
 
 void TMediaPlayer::Play()
 {
     if (!deviceId_)
         throw EMCIDeviceError("No MCI device open");
-    MciCommands& mci = MciCommands::Current();
-    // A player left at the end starts over.
-    if (AutoRewind && Position() == Length())
-        error_ = mci.SeekToStart(deviceId_);
-    error_ = mci.Play(deviceId_);
+    Stop();
+    if (AutoRewind && position_ == sound_->size())
+        position_ = 0;
+    if (position_ == sound_->size())
+        return;
+    // An output that cannot play leaves the voice at 0: the player stays open and silent,
+    // and the next Play tries the output again.
+    AudioSink::Current().Start(sound_, position_, sound_->size(), voice_);
 }
 
 void TMediaPlayer::Loaded()
 {
     if (AutoOpen && !FileName.IsEmpty())
         Open();
-}
-
-std::uint64_t TMediaPlayer::Query(MciStatusItem item) const
-{
-    std::uint64_t result = 0;
-    if (!deviceId_ || MciCommands::Current().Status(deviceId_, item, result) != 0)
-        return 0;
-    return result;
-}
-
-TMPModes TMediaPlayer::Mode() const
-{
-    switch (static_cast<MciMode>(Query(MciStatusItem::Mode))) {
-    case MciMode::NotReady:
-        return mpNotReady;
-    case MciMode::Stopped:
-        return mpStopped;
-    case MciMode::Playing:
-        return mpPlaying;
-    }
-    return mpNotReady;
-}
-
-std::uint64_t TMediaPlayer::Position() const
-{
-    return Query(MciStatusItem::Position);
-}
-
-std::uint64_t TMediaPlayer::Length() const
-{
-    return Query(MciStatusItem::Length);
 }

@@ -2,11 +2,11 @@
 
 import os
 import random
+import struct
 import time
 import unittest
 
-from harness import listen, session
-from harness.audio import wav_header
+from harness import listen, paths, session
 from harness.tuner import WINDOW_COLOUR, install_copy, wait_for
 
 REACTION = 1.0
@@ -37,17 +37,26 @@ def _empty(path):
     open(path, "wb").close()
 
 
+def _good_tone(size):
+    """The start of the real A tone, whose canonical header is 44 bytes long."""
+    with open(os.path.join(paths.bin_dir(), "a1.wav"), "rb") as f:
+        return bytearray(f.read(size))
+
+
 def _truncated_header(path):
     with open(path, "wb") as f:
-        f.write(wav_header(96000)[:30])
+        f.write(_good_tone(30))
 
 
 def _lying_sizes(path):
     # The header promises far more data than there is, in both the RIFF and the data chunk,
     # and the fmt chunk claims to run past the end of the file.
+    tone = _good_tone(44 + 4000)
+    struct.pack_into("<I", tone, 4, 0xFFFFFFF0)
+    struct.pack_into("<I", tone, 16, 0x10000)
+    struct.pack_into("<I", tone, 40, 0x7FFFFFF0)
     with open(path, "wb") as f:
-        f.write(wav_header(0x7FFFFFF0, riff_size=0xFFFFFFF0, fmt_size=0x10000))
-        f.write(b"\x00\x10" * 2000)
+        f.write(tone)
 
 
 def _random_bytes(path):

@@ -7,7 +7,7 @@ import random
 import time
 import unittest
 
-from harness import listen, paths, session
+from harness import listen, paths, procfs, session
 from harness.tuner import MARK_SIZE, MARKS, PITCH, wait_for
 from reliability_support import CENTS, built_with_asan, cents
 
@@ -34,31 +34,20 @@ def rss_kb(pid):
     """The process's own resident memory: anonymous and file pages. Shared memory (RssShmem) is
     left out: it is the sound server's transfer pool, a fixed-size mapping that libpulse shares
     with the server, whose pages stay resident once a burst of presses has used them."""
-    fields = {}
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            key, _, value = line.partition(":")
-            if key in ("RssAnon", "RssFile"):
-                fields[key] = int(value.split()[0])
-    if len(fields) != 2:
+    resident = procfs.resident_kib(pid)
+    if "RssAnon" not in resident or "RssFile" not in resident:
         raise AssertionError("no RssAnon and RssFile for %d" % pid)
-    return fields["RssAnon"] + fields["RssFile"]
-
-
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+    return resident["RssAnon"] + resident["RssFile"]
 
 
 class SoakTest(session.TunerTestCase):
     def wait_idle(self, tuner, timeout=30):
         """Waits until the tuner has worked through the queued presses: its CPU time stops moving."""
-        last = [cpu_ticks(tuner.pid)]
+        last = [procfs.cpu_ticks(tuner.pid)]
 
         def idle():
             time.sleep(0.2)
-            now = cpu_ticks(tuner.pid)
+            now = procfs.cpu_ticks(tuner.pid)
             quiet = now - last[0] <= 2
             last[0] = now
             return quiet

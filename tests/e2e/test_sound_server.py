@@ -99,7 +99,7 @@ class SoundServerTest(session.TunerTestCase):
 
     def assertPlays(self, tuner, name, what):
         """A press on the mark is heard at its pitch on the server now behind the address."""
-        rec = audio.Recorder(self.address.server).start()
+        rec = audio.Recorder(self.address.server.env()).start()
         self.addCleanup(rec.__exit__)
         mark = rec.mark()
         tuner.press(name)

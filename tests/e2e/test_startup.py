@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import paths, session
+from harness import paths, procfs, session
 from harness.tuner import wait_for
 
 
@@ -19,26 +19,7 @@ def tearDownModule():
 
 
 def _open_wav_files(pid):
-    found = []
-    try:
-        for fd in os.listdir("/proc/%d/fd" % pid):
-            try:
-                target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
-            except OSError:
-                continue
-            if target.endswith(".wav"):
-                found.append(target)
-    except OSError:
-        pass
-    return found
-
-
-def _children(pid):
-    kids = []
-    for task in os.listdir("/proc/%d/task" % pid):
-        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
-            kids += [int(k) for k in f.read().split()]
-    return kids
+    return [target for target in procfs.open_files(pid) if target.endswith(".wav")]
 
 
 def _lines_with(path, text):
@@ -65,7 +46,7 @@ class StartupTest(session.TunerTestCase):
         trace = os.path.join(self.temp_dir(), "trace")
         t = self.launch(wrapper=["strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o", trace])
         t.start()
-        pid = wait_for(lambda: (_children(t.pid) or [None])[0], 20)
+        pid = wait_for(lambda: (procfs.children(t.pid) or [None])[0], 20)
         self.assertIsNotNone(pid, "strace did not start the tuner")
         self.addCleanup(_kill_if_running, pid)
         # Tracing slows start-up a lot on a busy machine.

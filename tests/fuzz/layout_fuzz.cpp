@@ -2,16 +2,14 @@
 // small form with the real component classes (TImage, TShape, TMediaPlayer). A layout may
 // be rejected with EReadError; anything else escaping, or a crash, is a fault.
 
-#include "SilentSink.h"
+#include "FakeAudioSink.h"
+#include "audio/AudioProbe.h"
 #include "core/Exception.h"
-#include "forms/StandardClasses.h"
 #include "forms/TForm.h"
 #include "forms/TImage.h"
 #include "forms/TShape.h"
 #include "layout/ComponentClass.h"
 #include "layout/LayoutReader.h"
-#include "media/MciDevices.h"
-#include "media/MediaClasses.h"
 #include "media/TMediaPlayer.h"
 
 #include <cstddef>
@@ -83,11 +81,12 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static SilentSink sink;
+    static FakeAudioSink sink;
     static const bool ready = [] {
-        RegisterStandardClasses();
-        RegisterMediaClasses();
-        MciDevices::SetAudioSink(&sink);
+        // The player registers itself as the program starts; the framework's own controls
+        // are registered by the forms that read layouts, which this root stands in for.
+        TForm::RegisterClasses();
+        AudioProbe::UseSink(&sink);
         return true;
     }();
     (void)ready;

@@ -1,12 +1,12 @@
-#include "MediaFixture.h"
+#include "AudioFixture.h"
 #include "media/TMediaPlayer.h"
 
+#include <fstream>
 #include <memory>
 #include <optional>
 
-using media_test::MediaFixture;
-using media_test::RunAllTimers;
-using media_test::RunLoopFor;
+using audio_test::AudioFixture;
+using audio_test::RunAllTimers;
 
 namespace {
 
@@ -14,41 +14,38 @@ enum class Act {
     PressA, // the button handler: Close, FileName = a, Open, Play
     PressB,
     PressMissing,
+    PressText, // a file named .wav that holds text
     Play,
     Close,
     Pull300ms, // the output plays on for a while
     PullToEnd,
     Destroy,
     RefuseOutput, // the output cannot be opened any more
-    RefuseWithUnknownCode,
+    RefuseWithoutReason, // ... and the library gave no reason
+    RefuseStart, // the output opens but will not play
     NoAutoRewind,
 };
 
 struct Scenario {
     const char* name;
     std::vector<Act> acts;
-    // The message of the last exception raised: a literal, or the text of an error code.
-    const char* raisedLiteral = nullptr;
-    MciError raisedCode = 0;
+    // The message of the last exception raised, or its start where SDL's own words follow.
+    const char* raised = nullptr;
+    bool raisedStartsWith = false;
     bool open = false;
     // Which tone the output plays from its first sample at the end ('A', 'B'), or 0 for silence.
     char sounding = 0;
 };
 
-String TextOf(MciError code)
-{
-    String text;
-    EXPECT_TRUE(MciGetErrorString(code, text));
-    return text;
-}
-
-class PlayerScenarios : public MediaFixture, public ::testing::WithParamInterface<Scenario> { };
+class PlayerScenarios : public AudioFixture, public ::testing::WithParamInterface<Scenario> { };
 
 TEST_P(PlayerScenarios, EndsInTheExpectedState)
 {
     const Scenario& s = GetParam();
     const auto a = WriteTone("a1.wav", 440.0, 1.0);
     const auto b = WriteTone("e2.wav", 660.0, 0.5);
+    const auto text = dir / "d1.wav";
+    std::ofstream(text) << "G D A E\n";
     auto player = std::make_unique<TMediaPlayer>(nullptr);
     std::optional<String> raised;
 
@@ -73,6 +70,9 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
         case Act::PressMissing:
             press(dir / "missing.wav");
             break;
+        case Act::PressText:
+            press(text);
+            break;
         case Act::Play:
             try {
                 player->Play();
@@ -94,10 +94,14 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
             player.reset();
             break;
         case Act::RefuseOutput:
-            sink.refuseAcquire = MciErr::OutputUnavailable;
+            sink.refuseAcquire
+                = AudioError::FromLibrary(AudioError::Kind::NoOutput, "pa_context_connect", "Access denied");
             break;
-        case Act::RefuseWithUnknownCode:
-            sink.refuseAcquire = 0x7777;
+        case Act::RefuseWithoutReason:
+            sink.refuseAcquire = AudioError::FromLibrary(AudioError::Kind::NoOutput, "SDL_OpenAudioDevice", "");
+            break;
+        case Act::RefuseStart:
+            sink.refuseStart = AudioError(AudioError::Kind::NoOutput);
             break;
         case Act::NoAutoRewind:
             player->AutoRewind = false;
@@ -105,16 +109,15 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
         }
     }
 
-    if (s.raisedLiteral)
-        EXPECT_EQ(raised, std::optional<String>(s.raisedLiteral));
-    else if (s.raisedCode)
-        EXPECT_EQ(raised, std::optional<String>(TextOf(s.raisedCode)));
-    else
+    if (!s.raised)
         EXPECT_EQ(raised, std::nullopt);
+    else if (s.raisedStartsWith)
+        EXPECT_EQ(raised.value_or(String()).SubString(0, String(s.raised).Length()), String(s.raised));
+    else
+        EXPECT_EQ(raised, std::optional<String>(s.raised));
     if (player) {
         EXPECT_EQ(player->DeviceID() != 0, s.open);
     }
-    EXPECT_EQ(MciDevices::OpenCount(), s.open ? 1u : 0u);
 
     // Whatever was cut off fades out within kFadeFrames; after that only the new tone,
     // from its very first sample, or silence may be heard.
@@ -142,17 +145,20 @@ const Scenario kScenarios[] = {
      .sounding = 'B'},
     {.name = "MissingFileRaisesAndLeavesSilence",
      .acts = {Act::PressA, Act::Pull300ms, Act::PressMissing},
-     .raisedCode = MciErr::FileNotFound},
-    {.name = "PlayWithNothingOpen", .acts = {Act::Play}, .raisedLiteral = "No MCI device open"},
-    {.name = "PlayAfterCloseRaises",
-     .acts = {Act::PressA, Act::Close, Act::Play},
-     .raisedLiteral = "No MCI device open"},
-    {.name = "UnknownErrorCode",
-     .acts = {Act::PressA, Act::RefuseWithUnknownCode, Act::PressA},
-     .raisedLiteral = "Unknown error code"},
+     .raised = "Cannot find the sound file: No such file or directory"},
+    {.name = "TextFileIsNotAWaveFile",
+     .acts = {Act::PressA, Act::Pull300ms, Act::PressText},
+     .raised = "The file is not a WAV file: ",
+     .raisedStartsWith = true},
+    {.name = "PlayWithNothingOpen", .acts = {Act::Play}, .raised = "No MCI device open"},
+    {.name = "PlayAfterCloseRaises", .acts = {Act::PressA, Act::Close, Act::Play}, .raised = "No MCI device open"},
     {.name = "OutputRefusesToOpen",
      .acts = {Act::PressA, Act::Pull300ms, Act::RefuseOutput, Act::PressB},
-     .raisedCode = MciErr::OutputUnavailable},
+     .raised = "No sound output is available: pa_context_connect: Access denied"},
+    {.name = "OutputRefusesWithoutAReason",
+     .acts = {Act::PressA, Act::RefuseWithoutReason, Act::PressA},
+     .raised = "No sound output is available: SDL_OpenAudioDevice: Unknown error code"},
+    {.name = "OutputThatWillNotPlayIsNotRaised", .acts = {Act::RefuseStart, Act::PressA}, .open = true},
     {.name = "CloseStopsAtOnce", .acts = {Act::PressA, Act::Pull300ms, Act::Close}},
     {.name = "DestructorStopsTheTone", .acts = {Act::PressA, Act::Pull300ms, Act::Destroy}},
     {.name = "AutoRewindAtTheEnd", .acts = {Act::PressA, Act::PullToEnd, Act::Play}, .open = true, .sounding = 'A'},
@@ -165,28 +171,24 @@ const Scenario kScenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Press, PlayerScenarios, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class PlayerTest : public MediaFixture { };
+class PlayerTest : public AudioFixture { };
 
-TEST_F(PlayerTest, OpenReadsLengthAndCapabilities)
+// A file that cannot play is refused before the output is woken for it.
+TEST_F(PlayerTest, FileThatCannotPlayLeavesTheOutputAsleep)
 {
     TMediaPlayer player(nullptr);
-    player.FileName = String(WriteTone("a1.wav", 440.0, 1.5).string());
-    EXPECT_EQ(player.Mode(), mpNotReady);
-    EXPECT_EQ(player.Length(), 0u);
-    player.Open();
-    EXPECT_EQ(player.Length(), 1500u);
-    EXPECT_EQ(player.Position(), 0u);
-    EXPECT_EQ(player.Mode(), mpStopped);
-    EXPECT_TRUE(player.Capabilities().CanPlay);
-    EXPECT_FALSE(player.Capabilities().CanRecord);
-    EXPECT_FALSE(player.Capabilities().CanEject);
-    player.Play();
-    EXPECT_EQ(player.Mode(), mpPlaying);
-    sink.Pull(4800);
-    EXPECT_EQ(player.Position(), 100u);
+    std::ofstream(dir / "a1.wav") << "G D A E\n";
+    for (const auto& file : {dir / "a1.wav", dir / "missing.wav"}) {
+        player.FileName = String(file.string());
+        EXPECT_THROW(player.Open(), EMCIDeviceError) << file;
+        EXPECT_EQ(player.DeviceID(), 0u);
+    }
+    EXPECT_EQ(sink.acquires, 0);
 }
 
-TEST_F(PlayerTest, LostOutputLeavesThePlayerStopped)
+// An output that stopped consuming sound leaves the tone where it was heard last; it is not at
+// its end, so Play goes on from there rather than from the start.
+TEST_F(PlayerTest, PlayAfterALostOutputGoesOnFromWhereItStopped)
 {
     TMediaPlayer player(nullptr);
     player.FileName = String(WriteTone("a1.wav", 440.0, 0.5).string());
@@ -194,20 +196,10 @@ TEST_F(PlayerTest, LostOutputLeavesThePlayerStopped)
     player.Play();
     sink.Pull(4800);
     sink.lost = true;
-    EXPECT_EQ(player.Mode(), mpStopped);
-    EXPECT_EQ(player.Position(), 100u);
-}
-
-TEST_F(PlayerTest, PlayFailureIsRecordedNotRaised)
-{
-    TMediaPlayer player(nullptr);
-    player.FileName = String(WriteTone("a1.wav", 440.0, 0.5).string());
-    player.Open();
-    sink.refuseStart = MciErr::OutputUnavailable;
-    EXPECT_NO_THROW(player.Play());
-    EXPECT_EQ(player.Error(), MciErr::OutputUnavailable);
-    EXPECT_EQ(player.Mode(), mpStopped);
-    EXPECT_NE(player.DeviceID(), 0u);
+    player.Play();
+    ASSERT_EQ(sink.starts.size(), 2u);
+    EXPECT_EQ(sink.starts.back().from, 4800u);
+    EXPECT_EQ(sink.starts.back().to, 24000u);
 }
 
 TEST_F(PlayerTest, LoadedOpensOnlyWithAutoOpen)
@@ -233,7 +225,6 @@ TEST_F(PlayerTest, WaveAudioDeviceTypeOpensTheWaveFile)
     player.DeviceType = dtWaveAudio;
     player.Open();
     EXPECT_NE(player.DeviceID(), 0u);
-    EXPECT_EQ(player.Length(), 200u);
 }
 
 } // namespace

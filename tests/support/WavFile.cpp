@@ -11,41 +11,8 @@
 namespace vtest {
 namespace {
 
-    constexpr std::uint16_t kTagPcm = 1;
-    constexpr std::uint16_t kTagFloat = 3;
-    constexpr std::uint16_t kTagExtensible = 0xFFFE;
-    // Bytes 2..15 of the KSDATAFORMAT_SUBTYPE GUIDs; bytes 0..1 hold the plain format tag.
-    constexpr std::uint8_t kGuidTail[14]
-        = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     // Sizes that streaming writers leave in the header when they cannot seek back.
     constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
-
-    int BytesPerSample(WavFormat format)
-    {
-        switch (format) {
-        case WavFormat::U8:
-            return 1;
-        case WavFormat::S16:
-            return 2;
-        case WavFormat::S24:
-            return 3;
-        case WavFormat::S32:
-        case WavFormat::F32:
-            return 4;
-        }
-        throw WavError("unknown sample format");
-    }
-
-    void Put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-
-    void PutTag(std::vector<std::uint8_t>& out, const char* tag)
-    {
-        out.insert(out.end(), tag, tag + 4);
-    }
 
     std::uint32_t Get(std::span<const std::uint8_t> bytes, std::size_t at, int count)
     {
@@ -58,15 +25,6 @@ namespace {
     bool TagIs(std::span<const std::uint8_t> bytes, std::size_t at, const char* tag)
     {
         return std::memcmp(bytes.data() + at, tag, 4) == 0;
-    }
-
-    // Rounds to the integer grid of a signed format whose full scale is `scale`, clipping.
-    std::int64_t Quantise(float sample, double scale)
-    {
-        if (std::isnan(sample))
-            return 0;
-        double value = std::nearbyint(static_cast<double>(sample) * scale);
-        return static_cast<std::int64_t>(std::clamp(value, -scale, scale - 1.0));
     }
 
 } // namespace
@@ -126,26 +84,26 @@ WavFile WavFile::Parse(std::span<const std::uint8_t> bytes)
             wav.rate = static_cast<int>(std::min<std::uint32_t>(Get(bytes, body + 4, 4), 0x7FFFFFFF));
             blockAlign = Get(bytes, body + 12, 2);
             bits = static_cast<int>(Get(bytes, body + 14, 2));
-            if (tag == kTagExtensible) {
+            if (tag == WavWriter::kTagExtensible) {
                 if (size < 40 || Get(bytes, body + 16, 2) < 22)
                     throw WavError("WAVE_FORMAT_EXTENSIBLE header too short");
                 tag = static_cast<std::uint16_t>(Get(bytes, body + 24, 2));
-                if (std::memcmp(bytes.data() + body + 26, kGuidTail, sizeof kGuidTail) != 0)
+                if (std::memcmp(bytes.data() + body + 26, WavWriter::kGuidTail, sizeof WavWriter::kGuidTail) != 0)
                     throw WavError("unknown WAVE_FORMAT_EXTENSIBLE sub-format");
             }
             haveFormat = true;
         } else if (TagIs(bytes, at, "data")) {
             if (!haveFormat)
                 throw WavError("data chunk before fmt chunk");
-            if (tag == kTagPcm && bits == 8)
+            if (tag == WavWriter::kTagPcm && bits == 8)
                 wav.format = WavFormat::U8;
-            else if (tag == kTagPcm && bits == 16)
+            else if (tag == WavWriter::kTagPcm && bits == 16)
                 wav.format = WavFormat::S16;
-            else if (tag == kTagPcm && bits == 24)
+            else if (tag == WavWriter::kTagPcm && bits == 24)
                 wav.format = WavFormat::S24;
-            else if (tag == kTagPcm && bits == 32)
+            else if (tag == WavWriter::kTagPcm && bits == 32)
                 wav.format = WavFormat::S32;
-            else if (tag == kTagFloat && bits == 32)
+            else if (tag == WavWriter::kTagFloat && bits == 32)
                 wav.format = WavFormat::F32;
             else
                 throw WavError("unsupported format tag " + std::to_string(tag) + " with " + std::to_string(bits)
@@ -154,7 +112,7 @@ WavFile WavFile::Parse(std::span<const std::uint8_t> bytes)
                 throw WavError("unsupported channel count " + std::to_string(wav.channels));
             if (wav.rate < 1)
                 throw WavError("sample rate is zero");
-            const int sampleBytes = BytesPerSample(wav.format);
+            const int sampleBytes = WavWriter::BytesPerSample(wav.format);
             if (blockAlign != static_cast<std::size_t>(wav.channels) * static_cast<std::size_t>(sampleBytes))
                 throw WavError("block align " + std::to_string(blockAlign) + " does not match the format");
 
@@ -222,91 +180,6 @@ WavFile WavFile::ReadRawS16(const std::filesystem::path& path, int channels, int
     for (std::size_t i = 0; i < count; ++i)
         wav.samples[i] = static_cast<float>(static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8) / 32768.0);
     return wav;
-}
-
-std::vector<std::uint8_t> EncodeWav(std::span<const float> samples, int channels, int rate, WavFormat format,
-                                    WavHeader header)
-{
-    if (channels < 1 || channels > 64 || rate < 1)
-        throw WavError("bad channel count or rate for a WAV file");
-    if (samples.size() % static_cast<std::size_t>(channels) != 0)
-        throw WavError("sample count is not a whole number of frames");
-    const int sampleBytes = BytesPerSample(format);
-    const bool isFloat = format == WavFormat::F32;
-    const bool extensible = header == WavHeader::Extensible;
-    const std::uint64_t dataBytes = std::uint64_t{samples.size()} * static_cast<std::uint64_t>(sampleBytes);
-    // Non-PCM formats carry cbSize and a fact chunk (the sample-frame count).
-    const std::uint32_t fmtBytes = extensible ? 40 : (isFloat ? 18 : 16);
-    const bool fact = isFloat || extensible;
-    const std::uint64_t riffBytes = 4 + (8 + fmtBytes) + (fact ? 12 : 0) + 8 + dataBytes + (dataBytes & 1);
-    if (riffBytes > std::numeric_limits<std::uint32_t>::max())
-        throw WavError("too many samples for a WAV file");
-    const std::uint16_t tag = isFloat ? kTagFloat : kTagPcm;
-    const std::uint32_t blockAlign = static_cast<std::uint32_t>(channels * sampleBytes);
-
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(riffBytes) + 8);
-    PutTag(out, "RIFF");
-    Put(out, riffBytes, 4);
-    PutTag(out, "WAVE");
-    PutTag(out, "fmt ");
-    Put(out, fmtBytes, 4);
-    Put(out, extensible ? kTagExtensible : tag, 2);
-    Put(out, static_cast<std::uint32_t>(channels), 2);
-    Put(out, static_cast<std::uint32_t>(rate), 4);
-    Put(out, std::uint64_t{static_cast<std::uint32_t>(rate)} * blockAlign, 4);
-    Put(out, blockAlign, 2);
-    Put(out, static_cast<std::uint32_t>(sampleBytes * 8), 2);
-    if (extensible) {
-        Put(out, 22, 2);
-        Put(out, static_cast<std::uint32_t>(sampleBytes * 8), 2); // valid bits
-        std::uint32_t mask = channels == 1 ? 0x4 : channels == 2 ? 0x3 : channels <= 18 ? (1u << channels) - 1 : 0;
-        Put(out, mask, 4);
-        Put(out, tag, 2);
-        out.insert(out.end(), std::begin(kGuidTail), std::end(kGuidTail));
-    } else if (isFloat) {
-        Put(out, 0, 2);
-    }
-    if (fact) {
-        PutTag(out, "fact");
-        Put(out, 4, 4);
-        Put(out, samples.size() / static_cast<std::size_t>(channels), 4);
-    }
-    PutTag(out, "data");
-    Put(out, dataBytes, 4);
-    for (float sample : samples) {
-        switch (format) {
-        case WavFormat::U8:
-            Put(out, static_cast<std::uint64_t>(Quantise(sample, 128.0) + 128), 1);
-            break;
-        case WavFormat::S16:
-            Put(out, static_cast<std::uint64_t>(Quantise(sample, 32768.0)), 2);
-            break;
-        case WavFormat::S24:
-            Put(out, static_cast<std::uint64_t>(Quantise(sample, 8388608.0)), 3);
-            break;
-        case WavFormat::S32:
-            Put(out, static_cast<std::uint64_t>(Quantise(sample, 2147483648.0)), 4);
-            break;
-        case WavFormat::F32:
-            Put(out, std::bit_cast<std::uint32_t>(sample), 4);
-            break;
-        }
-    }
-    if (dataBytes & 1)
-        out.push_back(0);
-    return out;
-}
-
-void WriteWav(const std::filesystem::path& path, std::span<const float> samples, int channels, int rate,
-              WavFormat format, WavHeader header)
-{
-    std::vector<std::uint8_t> bytes = EncodeWav(samples, channels, rate, format, header);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw WavError("cannot write " + path.string());
 }
 
 } // namespace vtest

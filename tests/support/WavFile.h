@@ -1,33 +1,19 @@
 #pragma once
 
+#include "WavWriter.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
-// Reading and writing WAV files in tests. The writer makes fixtures of any common layout;
-// the reader takes everything the writer makes, plus streamed captures whose sizes were
-// never filled in.
+// Reading WAV files in tests: everything the writer makes, plus streamed captures whose sizes
+// were never filled in. The writer is the tone generator's (WavWriter.h).
 namespace vtest {
 
-enum class WavFormat {
-    U8, // 8-bit unsigned PCM
-    S16, // 16-bit signed PCM
-    S24, // 24-bit signed PCM, packed in 3 bytes
-    S32, // 32-bit signed PCM
-    F32, // 32-bit IEEE float
-};
-
-enum class WavHeader {
-    Canonical, // WAVE_FORMAT_PCM / WAVE_FORMAT_IEEE_FLOAT, 44-byte header for PCM
-    Extensible, // WAVE_FORMAT_EXTENSIBLE with the sub-format GUID
-};
-
-class WavError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using ::WavError;
+using ::WavFormat;
+using ::WavHeader;
 
 struct WavFile {
     int channels = 1;
@@ -47,11 +33,18 @@ struct WavFile {
     static WavFile ReadRawS16(const std::filesystem::path& path, int channels, int rate);
 };
 
-// Samples are interleaved floats in [-1, 1]; values beyond are clipped for the integer formats.
-std::vector<std::uint8_t> EncodeWav(std::span<const float> samples, int channels, int rate, WavFormat format,
-                                    WavHeader header = WavHeader::Canonical);
-void WriteWav(const std::filesystem::path& path, std::span<const float> samples, int channels, int rate,
-              WavFormat format, WavHeader header = WavHeader::Canonical);
+// The tests' short names for the shared writer.
+inline std::vector<std::uint8_t> EncodeWav(std::span<const float> samples, int channels, int rate, WavFormat format,
+                                           WavHeader header = WavHeader::Canonical)
+{
+    return WavWriter::Encode(samples, channels, rate, format, header);
+}
+
+inline void WriteWav(const std::filesystem::path& path, std::span<const float> samples, int channels, int rate,
+                     WavFormat format, WavHeader header = WavHeader::Canonical)
+{
+    WavWriter::Write(path, WavWriter::Encode(samples, channels, rate, format, header));
+}
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include "ToneGenOptions.h"
 #include "ToneSynth.h"
 #include "WavFile.h"
+#include "WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST_F(ToneGenProgramTest, WritesTheSameBytesEveryRun)
     for (std::size_t i = 0; i < 4; ++i) {
         auto one = vtest::ReadFileBytes(dir_ / "one" / kToneFiles[i]);
         EXPECT_EQ(one, vtest::ReadFileBytes(dir_ / "two" / kToneFiles[i])) << kToneFiles[i];
-        EXPECT_EQ(one, ToneSynth::EncodeWav(synth.Render(tuning.Strings()[i].frequency), 48000)) << kToneFiles[i];
+        EXPECT_EQ(one, WavWriter::Encode(synth.Render(tuning.Strings()[i].frequency), 1, 48000)) << kToneFiles[i];
         // And the set the build put beside the executable is the default one.
         fs::path built = fs::path(VT_BINARY_DIR) / "bin" / kToneFiles[i];
         if (fs::exists(built)) {

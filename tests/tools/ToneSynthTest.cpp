@@ -2,6 +2,7 @@
 #include "StringTuning.h"
 #include "ToneSynth.h"
 #include "WavFile.h"
+#include "WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ constexpr double kRate = 48000.0;
 std::vector<float> Played(const ToneSynth& synth, double hz)
 {
     std::vector<std::int16_t> pcm = synth.Render(hz);
-    return vtest::WavFile::Parse(ToneSynth::EncodeWav(pcm, synth.Settings().sampleRate)).samples;
+    return vtest::WavFile::Parse(WavWriter::Encode(pcm, 1, synth.Settings().sampleRate)).samples;
 }
 
 // Between the end of the attack and the start of the release, with margin.
@@ -210,13 +211,13 @@ TEST(ToneSynthTest, RejectsWhatCannotBeATone)
 TEST(ToneSynthTest, WavIsCanonicalSixteenBitMono)
 {
     std::vector<std::int16_t> pcm = {0, 1, -1, 32767, -32768};
-    std::vector<std::uint8_t> bytes = ToneSynth::EncodeWav(pcm, 48000);
+    std::vector<std::uint8_t> bytes = WavWriter::Encode(pcm, 1, 48000);
     ASSERT_EQ(bytes.size(), 44u + 10u);
     vtest::WavFile wav = vtest::WavFile::Parse(bytes);
     EXPECT_EQ(wav.rate, 48000);
     EXPECT_EQ(wav.channels, 1);
     EXPECT_EQ(wav.format, vtest::WavFormat::S16);
-    // The test-side writer makes the canonical header too: the two must agree byte for byte.
+    // The tones' exact 16-bit path and the fixtures' float path must agree byte for byte.
     std::vector<std::uint8_t> reference = vtest::EncodeWav(wav.samples, 1, 48000, vtest::WavFormat::S16);
     EXPECT_EQ(bytes, reference);
 }

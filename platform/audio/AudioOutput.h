@@ -1,0 +1,59 @@
+#pragma once
+
+#include "audio/AudioSink.h"
+#include "audio/PulseOutput.h"
+#include "audio/SdlOutput.h"
+
+#include <chrono>
+#include <cstdint>
+
+// The program's one audio output. It plays through the desktop's sound server when one runs
+// (PulseOutput) and through SDL otherwise (SdlOutput): on plain ALSA, and whenever
+// SDL_AUDIODRIVER names a driver other than the sound server's.
+//
+// An open output keeps a thread of its own awake, so it is opened on the first press and
+// closed again a grace period after the last sound has ended; a press within the grace
+// reuses it and pays nothing. The closing runs from a LoopTimers deadline on the GUI thread.
+// All methods are for the GUI thread.
+class AudioOutput final : public AudioSink {
+public:
+    static constexpr int kPeriodFrames = SdlOutput::kPeriodFrames;
+    static constexpr std::chrono::milliseconds kDefaultGrace{8000};
+
+    static AudioOutput& Instance();
+
+    ~AudioOutput() override;
+
+    AudioError Acquire() override;
+    AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
+                     std::uint64_t& voice) override;
+    void Stop(std::uint64_t voice) override;
+    VoiceState Query(std::uint64_t voice) override;
+
+    bool IsOpen() const { return active_ != nullptr && active_->IsOpen(); }
+    // Closes the output now. The program calls this before shutting SDL down.
+    void Shutdown();
+
+private:
+    friend class AudioProbe;
+
+    // How long the output stays open after the sound ends; tests shorten it.
+    static std::chrono::milliseconds grace_;
+
+    AudioOutput() = default;
+
+    AudioError OpenDevice();
+    void CloseDevice();
+    bool DeviceLost();
+    // Puts the release deadline `grace` after the sound that is now queued will have ended.
+    void ScheduleRelease();
+    void OnReleaseDeadline();
+
+    SdlOutput sdl_;
+    PulseOutput pulse_;
+    OutputBackend* active_ = nullptr;
+    std::shared_ptr<const SoundBuffer> current_;
+    std::uint64_t nextVoice_ = 1;
+    std::uint64_t releaseTimer_ = 0;
+    std::uint64_t deviceOpens_ = 0;
+};

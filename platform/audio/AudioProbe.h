@@ -1,0 +1,26 @@
+#pragma once
+
+#include "audio/AudioSink.h"
+
+#include <chrono>
+#include <cstdint>
+
+// What the tests and benchmarks reach into the audio engine for; nothing in the program uses
+// it. All calls are for the GUI thread.
+class AudioProbe {
+public:
+    // Sounds go to `sink` instead of the program's output; nullptr restores the output.
+    static void UseSink(AudioSink* sink);
+    // How long the output stays open after the sound ends (AudioOutput::kDefaultGrace).
+    static void SetGrace(std::chrono::milliseconds grace);
+    static std::chrono::milliseconds Grace();
+    // How many times the output has been opened since start-up.
+    static std::uint64_t DeviceOpens();
+    // True while the open output is a stream on the sound server.
+    static bool OnSoundServer();
+    // When the output first rendered samples of the voice started last (steady_clock
+    // nanoseconds), or 0 when it has not yet.
+    static std::int64_t FirstCopyNanos();
+    // Forgets the decoded sounds, so that the next load reads its file again.
+    static void ClearCache();
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "audio/AudioSink.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// One way of getting sound out: an SDL audio device or a stream on the desktop's sound
+// server. AudioOutput picks one and does the rest (voice ids, keeping buffers alive, closing
+// after a grace). All calls come from the GUI thread.
+class OutputBackend {
+public:
+    using VoiceState = AudioSink::VoiceState;
+
+    virtual ~OutputBackend() = default;
+
+    virtual AudioError Open() = 0;
+    // Silences and closes at once; nothing of the output keeps running afterwards.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // The output was open but stopped consuming sound (its server went away).
+    virtual bool Lost() = 0;
+    // Plays samples[from, to) from now on, fading out whatever sounded.
+    virtual void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice) = 0;
+    // Cuts the current voice off with a short fade, if `voice` is still the current one; the
+    // output no longer refers to its samples afterwards. False when it was not current.
+    virtual bool Stop(std::uint64_t voice) = 0;
+    // Where `voice` stands in what is being heard now; `lost` is left to the caller.
+    virtual VoiceState StateOf(std::uint64_t voice) = 0;
+    // The voice started last (0 before the first).
+    virtual std::uint64_t CurrentVoice() = 0;
+};

@@ -1,0 +1,435 @@
+#include "audio/PulseOutput.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kFrameBytes = sizeof(Sample);
+
+constexpr std::uint32_t Bytes(std::chrono::milliseconds span)
+{
+    return static_cast<std::uint32_t>(span.count() * AudioSink::kSampleRate / 1000 * kFrameBytes);
+}
+
+constexpr std::uint64_t Frames(std::chrono::milliseconds span)
+{
+    return static_cast<std::uint64_t>(span.count()) * AudioSink::kSampleRate / 1000;
+}
+
+} // namespace
+
+class PulseOutput::Connection {
+public:
+    explicit Connection(StreamRenderer& renderer)
+        : renderer_(renderer)
+    {
+    }
+
+    ~Connection()
+    {
+        // The loop's thread goes first, so that nothing runs a callback while the stream
+        // and the context are let go.
+        if (loop_)
+            pa_threaded_mainloop_stop(loop_);
+        if (refill_)
+            pa_threaded_mainloop_get_api(loop_)->time_free(refill_);
+        if (stream_) {
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        if (loop_)
+            pa_threaded_mainloop_free(loop_);
+    }
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Connects to the server and opens a playback stream; 0, or why it cannot.
+    AudioError Open();
+    bool TimedOut() const { return timedOut_; }
+
+    // Holds the main loop's lock for the lifetime of the guard.
+    class Lock {
+    public:
+        explicit Lock(pa_threaded_mainloop* loop)
+            : loop_(loop)
+        {
+            pa_threaded_mainloop_lock(loop_);
+        }
+        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* loop_;
+    };
+
+    Lock Locked() { return Lock(loop_); }
+
+    // Both need the lock.
+    bool Ready() const
+    {
+        return pa_context_get_state(context_) == PA_CONTEXT_READY && pa_stream_get_state(stream_) == PA_STREAM_READY;
+    }
+    // The stream frame being heard now.
+    std::uint64_t HeardIndex() const;
+    // The next stream frame the server will take from its buffer, by its last report.
+    std::uint64_t ReadIndex() const;
+    // Where a rewrite should start: far enough along that the server has not yet taken it.
+    std::uint64_t RewriteIndex() const;
+    // Writes `bytes` of freshly rendered sound at the renderer's write index.
+    void Fill(std::size_t bytes, pa_seek_mode_t seek);
+    // Fills the queue up to kQueued past the server's read index.
+    void TopUp()
+    {
+        if (!Ready() || corked_)
+            return;
+        const std::uint64_t wanted = std::max(HeardIndex(), ReadIndex()) + Frames(kQueued);
+        const std::uint64_t written = renderer_.WriteIndex();
+        if (wanted > written)
+            Fill(static_cast<std::size_t>(wanted - written) * kFrameBytes, PA_SEEK_RELATIVE);
+    }
+
+    // The stream opens corked, so the server takes nothing of it before the first tone, which
+    // then starts at the stream's first frame instead of a lead after where the server stands:
+    // PipeWire reads a whole cycle ahead, and a tone written behind that waited another cycle.
+    bool Corked() const { return corked_; }
+    void Uncork()
+    {
+        if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr))
+            pa_operation_unref(op);
+        corked_ = false;
+    }
+
+private:
+    static void Signal(void* self) { pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0); }
+    static void OnContextState(pa_context*, void* self) { Signal(self); }
+    static void OnServerInfo(pa_context*, const pa_server_info* info, void* self)
+    {
+        auto* connection = static_cast<Connection*>(self);
+        // PipeWire's PulseAudio server calls itself "PulseAudio (on PipeWire x.y.z)".
+        connection->pulseAudio_ = info && info->server_name && std::strcmp(info->server_name, "pulseaudio") == 0;
+        connection->serverKnown_ = true;
+        Signal(self);
+    }
+    static void OnStreamState(pa_stream*, void* self) { Signal(self); }
+    static void OnTiming(pa_stream*, int, void* self)
+    {
+        auto* connection = static_cast<Connection*>(self);
+        connection->timingKnown_ = true;
+        connection->timingAsked_ = false;
+        connection->LearnReadSteps();
+        Signal(self);
+    }
+    // Servers take sound in steps (PipeWire a whole graph cycle at once), so the read index
+    // runs ahead of a straight line through its reports by up to one step. The largest such
+    // lead seen lately is kept, and rewrites go that much further along.
+    void LearnReadSteps()
+    {
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        if (!timing || timing->read_index_corrupt || timing->read_index < 0)
+            return;
+        const std::uint64_t index = static_cast<std::uint64_t>(timing->read_index) / kFrameBytes;
+        const pa_usec_t at = pa_timeval_load(&timing->timestamp);
+        if (reportAt_ != 0 && at > reportAt_ && timing->playing) {
+            const std::uint64_t expected = reportIndex_ + (at - reportAt_) * AudioSink::kSampleRate / PA_USEC_PER_SEC;
+            const std::uint64_t ahead = index > expected ? index - expected : 0;
+            readStep_ = std::min(std::max(ahead, readStep_ - readStep_ / 64), kMaxReadStep);
+        }
+        reportIndex_ = index;
+        reportAt_ = at;
+    }
+    // The server's play position is interpolated from its last report; libpulse asks for
+    // those ever more rarely, and a stale report places a rewrite wrongly. Asking with every
+    // refill keeps it a few milliseconds old at most.
+    void AskTiming()
+    {
+        if (timingAsked_)
+            return;
+        if (pa_operation* op = pa_stream_update_timing_info(stream_, &OnTiming, this)) {
+            timingAsked_ = true;
+            pa_operation_unref(op);
+        }
+    }
+    static void OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+    {
+        static_cast<Connection*>(self)->timedOut_ = true;
+        Signal(self);
+    }
+    // libpulse counts what the server asked for without regard to seeks, so after each
+    // rewrite its requests come that much later, by then from a nearly empty buffer. The
+    // output keeps its own count instead: every refill period it tops the queue up to
+    // kQueued past the server's read index.
+    static void OnRefill(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self)
+    {
+        auto* connection = static_cast<Connection*>(self);
+        connection->TopUp();
+        connection->AskTiming();
+        pa_context_rttime_restart(connection->context_, event, pa_rtclock_now() + kRefill.count() * PA_USEC_PER_MSEC);
+    }
+
+    AudioError Failure(const char* what) const
+    {
+        const int code = context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL;
+        return AudioError::FromLibrary(AudioError::Kind::NoOutput, what, pa_strerror(code));
+    }
+
+    StreamRenderer& renderer_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    pa_time_event* refill_ = nullptr;
+    bool timedOut_ = false;
+    bool corked_ = true;
+    bool serverKnown_ = false;
+    bool pulseAudio_ = false;
+    bool timingKnown_ = false;
+    bool timingAsked_ = false;
+    std::uint64_t reportIndex_ = 0;
+    pa_usec_t reportAt_ = 0;
+    std::uint64_t readStep_ = 0;
+    static constexpr std::uint64_t kMaxReadStep = AudioSink::kSampleRate / 10;
+};
+
+AudioError PulseOutput::Connection::Open()
+{
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_)
+        return Failure("The sound server's main loop cannot be created");
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Violin Tuner");
+    if (!context_)
+        return Failure("The sound server cannot be reached");
+    pa_context_set_state_callback(context_, &OnContextState, this);
+    // A server is used only when one runs; starting one is the desktop's business.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return Failure("The sound server cannot be reached");
+    if (pa_threaded_mainloop_start(loop_) < 0)
+        return Failure("The sound server's main loop cannot be started");
+
+    Lock lock(loop_);
+    // A server that accepted the connection but does not answer must not hold the GUI
+    // thread for long.
+    pa_time_event* timeout = pa_context_rttime_new(
+        context_, pa_rtclock_now() + kConnectTimeout.count() * PA_USEC_PER_MSEC, &OnTimeout, this);
+    const auto finish = [&](AudioError e) {
+        if (timeout)
+            pa_threaded_mainloop_get_api(loop_)->time_free(timeout);
+        return e;
+    };
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        if (state == PA_CONTEXT_READY)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(state))
+            return finish(Failure("The sound server cannot be reached"));
+        if (timedOut_)
+            return finish(AudioError(AudioError::Kind::NoOutput, "The sound server does not answer"));
+        pa_threaded_mainloop_wait(loop_);
+    }
+    // How far ahead the server mixes depends on which server it is (see kRequest).
+    if (pa_operation* op = pa_context_get_server_info(context_, &OnServerInfo, this))
+        pa_operation_unref(op);
+    else
+        serverKnown_ = true;
+    while (!serverKnown_ && !timedOut_ && pa_context_get_state(context_) == PA_CONTEXT_READY)
+        pa_threaded_mainloop_wait(loop_);
+    if (!serverKnown_)
+        return finish(AudioError(AudioError::Kind::NoOutput, "The sound server does not answer"));
+
+    // 16-bit samples, as the tones are: PipeWire's PulseAudio server starts such a stream
+    // 10 to 20 ms sooner than one of floats (and PulseAudio as soon).
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(AudioSink::kSampleRate), 1};
+    stream_ = pa_stream_new(context_, "Reference tone", &spec, nullptr);
+    if (!stream_)
+        return finish(Failure("The sound server refuses a stream"));
+    pa_stream_set_state_callback(stream_, &OnStreamState, this);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = Bytes(kQueued);
+    // Playing starts at once and never waits for a refill, so stream frames keep pace
+    // with the clock even when this process falls behind.
+    attr.prebuf = 0;
+    attr.minreq = Bytes(pulseAudio_ ? kPulseAudioRequest : kRequest);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    // Early requests make the server mix only about a request ahead of the listener, whatever
+    // else plays: by default PulseAudio let its sink mix nearly the whole queue ahead, and the
+    // rewrites, placed after what the server has read, came up to a second late; PipeWire ran
+    // its graph at twice its default cycle. The play position is taken as reported: kept from
+    // going backwards, it stayed 60 to 250 ms ahead of the truth for a second after PulseAudio
+    // had cut its sink's buffer down to ours, and the first cut came that much late.
+    const auto flags
+        = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                         | PA_STREAM_EARLY_REQUESTS | PA_STREAM_NOT_MONOTONIC | PA_STREAM_START_CORKED);
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        return finish(Failure("The sound server refuses a stream"));
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream_);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state))
+            return finish(Failure("The sound server refuses a stream"));
+        if (timedOut_)
+            return finish(AudioError(AudioError::Kind::NoOutput, "The sound server does not answer"));
+        pa_threaded_mainloop_wait(loop_);
+    }
+    // Where the server stands is needed before the first tone can be placed.
+    AskTiming();
+    while (!timingKnown_ && !timedOut_ && Ready())
+        pa_threaded_mainloop_wait(loop_);
+    if (!timingKnown_)
+        return finish(AudioError(AudioError::Kind::NoOutput, "The sound server does not answer"));
+    TopUp();
+    refill_ = pa_context_rttime_new(context_, pa_rtclock_now() + kRefill.count() * PA_USEC_PER_MSEC, &OnRefill, this);
+    if (!refill_)
+        return finish(Failure("The sound server's main loop cannot time the output"));
+    return finish(AudioError());
+}
+
+std::uint64_t PulseOutput::Connection::HeardIndex() const
+{
+    pa_usec_t usec = 0;
+    if (pa_stream_get_time(stream_, &usec) < 0)
+        return 0;
+    return usec * AudioSink::kSampleRate / PA_USEC_PER_SEC;
+}
+
+std::uint64_t PulseOutput::Connection::ReadIndex() const
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || timing->read_index_corrupt || timing->read_index < 0)
+        return 0;
+    std::uint64_t index = static_cast<std::uint64_t>(timing->read_index) / kFrameBytes;
+    if (timing->playing)
+        index += static_cast<std::uint64_t>(pa_timeval_age(&timing->timestamp)) * AudioSink::kSampleRate
+            / PA_USEC_PER_SEC;
+    return index;
+}
+
+std::uint64_t PulseOutput::Connection::RewriteIndex() const
+{
+    return std::max(HeardIndex(), ReadIndex()) + readStep_ + Frames(kRewriteLead);
+}
+
+void PulseOutput::Connection::Fill(std::size_t bytes, pa_seek_mode_t seek)
+{
+    std::int64_t offset
+        = seek == PA_SEEK_ABSOLUTE ? static_cast<std::int64_t>(renderer_.WriteIndex() * kFrameBytes) : 0;
+    while (bytes >= kFrameBytes) {
+        void* data = nullptr;
+        std::size_t n = bytes;
+        if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data)
+            return;
+        n = std::min(n, bytes) / kFrameBytes * kFrameBytes;
+        if (n == 0) {
+            pa_stream_cancel_write(stream_);
+            return;
+        }
+        renderer_.Render(static_cast<Sample*>(data), n / kFrameBytes);
+        if (pa_stream_write(stream_, data, n, nullptr, offset, seek) < 0)
+            return;
+        bytes -= n;
+        offset = 0;
+        seek = PA_SEEK_RELATIVE;
+    }
+}
+
+PulseOutput::PulseOutput() = default;
+
+PulseOutput::~PulseOutput()
+{
+    Close();
+}
+
+AudioError PulseOutput::Open()
+{
+    Close();
+    renderer_.Reset();
+    auto connection = std::make_unique<Connection>(renderer_);
+    if (const AudioError e = connection->Open()) {
+        hung_ = connection->TimedOut();
+        return e;
+    }
+    hung_ = false;
+    connection_ = std::move(connection);
+    return AudioError();
+}
+
+void PulseOutput::Close()
+{
+    connection_.reset();
+    renderer_.Stop();
+}
+
+bool PulseOutput::Lost()
+{
+    if (!connection_)
+        return false;
+    auto lock = connection_->Locked();
+    return !connection_->Ready();
+}
+
+void PulseOutput::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice)
+{
+    if (!connection_) {
+        renderer_.Start(samples, from, to, voice);
+        return;
+    }
+    auto lock = connection_->Locked();
+    const bool first = connection_->Corked();
+    renderer_.RewindTo(first ? 0 : connection_->RewriteIndex());
+    renderer_.Start(samples, from, to, voice);
+    if (connection_->Ready()) {
+        connection_->Fill(Bytes(kRewrite), PA_SEEK_ABSOLUTE);
+        if (first)
+            connection_->Uncork();
+    }
+}
+
+bool PulseOutput::Stop(std::uint64_t voice)
+{
+    if (!connection_) {
+        if (renderer_.CurrentVoice() != voice)
+            return false;
+        renderer_.Stop();
+        return true;
+    }
+    auto lock = connection_->Locked();
+    if (renderer_.CurrentVoice() != voice)
+        return false;
+    renderer_.RewindTo(connection_->RewriteIndex());
+    renderer_.Stop();
+    if (connection_->Ready())
+        connection_->Fill(Bytes(kRewrite), PA_SEEK_ABSOLUTE);
+    return true;
+}
+
+AudioSink::VoiceState PulseOutput::StateOf(std::uint64_t voice)
+{
+    if (!connection_)
+        return renderer_.StateOf(voice, renderer_.WriteIndex());
+    auto lock = connection_->Locked();
+    return renderer_.StateOf(voice, connection_->HeardIndex());
+}
+
+std::uint64_t PulseOutput::CurrentVoice()
+{
+    if (!connection_)
+        return renderer_.CurrentVoice();
+    auto lock = connection_->Locked();
+    return renderer_.CurrentVoice();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "audio/OutputBackend.h"
+#include "audio/StreamRenderer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+// Sound through the desktop's sound server (PulseAudio, or PipeWire's PulseAudio-compatible
+// server), with libpulse.
+//
+// The server keeps a long buffer of ours (kQueued), so a late wake-up of this process never
+// leaves it with nothing to play. A tone that starts or is cut does not wait behind that
+// buffer: the stream is rewritten, at an absolute stream index, from a few milliseconds after
+// the frame being heard or the server's read index, whichever is later (PulseAudio rewinds
+// its sink for data behind its read index; PipeWire's server reads a cycle ahead and drops
+// it). The rewrite holds the old voice's fade-out, from the frame the listener is at,
+// followed by the new tone. The libpulse main loop's thread keeps the queue topped up.
+class PulseOutput final : public OutputBackend {
+public:
+    static constexpr std::chrono::milliseconds kQueued{1000};
+    // What a tone that starts or is cut rewrites at once; the refills bring the rest of the
+    // queue after it. A whole queue per press would keep the server's transfer pool busy.
+    static constexpr std::chrono::milliseconds kRewrite{250};
+    // How often the queue is topped up.
+    static constexpr std::chrono::milliseconds kRefill{10};
+    // The block the server asks for. With early requests PipeWire sizes its graph cycle by it:
+    // 1024 frames, the desktop's default (a shorter cycle drops out sooner on a busy machine).
+    static constexpr std::chrono::milliseconds kRequest{40};
+    // PulseAudio mixes about a request ahead of the listener, and a rewrite goes after that; a
+    // shorter request there brings presses and cuts that much sooner.
+    static constexpr std::chrono::milliseconds kPulseAudioRequest{10};
+    // A rewrite starts this far after the frame being heard, so that it reaches the server
+    // before the server has passed the place it was meant for.
+    static constexpr std::chrono::milliseconds kRewriteLead{4};
+    // How long Open waits for a server that accepted the connection to get a stream ready.
+    static constexpr std::chrono::milliseconds kConnectTimeout{1500};
+
+    PulseOutput();
+    ~PulseOutput() override;
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    AudioError Open() override;
+    void Close() override;
+    bool IsOpen() const override { return connection_ != nullptr; }
+    bool Lost() override;
+    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice) override;
+    bool Stop(std::uint64_t voice) override;
+    VoiceState StateOf(std::uint64_t voice) override;
+    std::uint64_t CurrentVoice() override;
+
+    // The last Open failed because a server took the connection and then did not answer.
+    bool ServerHung() const { return hung_; }
+
+private:
+    friend class AudioProbe;
+
+    // The libpulse main loop, context and stream; only PulseOutput.cpp sees their types.
+    class Connection;
+
+    std::unique_ptr<Connection> connection_;
+    StreamRenderer renderer_;
+    bool hung_ = false;
+};

@@ -1,0 +1,391 @@
+#include "audio/WaveDecoder.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <list>
+#include <malloc.h>
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct RwCloser {
+    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+};
+struct WavFree {
+    void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
+};
+struct StreamFree {
+    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
+};
+using RwHandle = std::unique_ptr<SDL_RWops, RwCloser>;
+using WavBuffer = std::unique_ptr<Uint8, WavFree>;
+using StreamHandle = std::unique_ptr<SDL_AudioStream, StreamFree>;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+AudioError SdlFailure(AudioError::Kind kind)
+{
+    return AudioError::FromLibrary(kind, nullptr, SDL_GetError());
+}
+
+AudioError SystemFailure(AudioError::Kind kind, int error)
+{
+    return AudioError::FromLibrary(kind, nullptr, std::strerror(error));
+}
+
+// What the user is told besides the kind when a file fails a check of our own.
+const char* const kNotAFile = "it is a folder, a pipe or a device, not an ordinary file";
+const char* const kTooLong = "it is longer than a tone can be";
+const char* const kNoSound = "it holds no sound";
+const char* const kEmpty = "the file is empty";
+
+void SetWaveHints()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Many writers leave the RIFF size wrong; the real size of the data we hold is known.
+        SDL_SetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force");
+        // A cut-off file plays the whole frames it has rather than being refused.
+        SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "dropframe");
+        SDL_SetHint(SDL_HINT_WAVE_FACT_CHUNK, "ignore");
+        // Decoding passes a few megabytes through short-lived buffers. Served from mmap they
+        // go back to the system when freed, instead of staying in the heap for good once
+        // the allocator has raised its own threshold.
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    });
+}
+
+AudioError OpenErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return SystemFailure(AudioError::Kind::NoSuchFile, error);
+    case ENXIO: // a socket or a FIFO whose other end is not there
+    case ENODEV:
+        return AudioError(AudioError::Kind::Unreadable, kNotAFile);
+    default:
+        return SystemFailure(AudioError::Kind::Unreadable, error);
+    }
+}
+
+struct CacheKey {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+
+    bool operator==(const CacheKey& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The last few sounds loaded, newest first. A tuner plays the same handful of notes.
+constexpr std::size_t kCacheEntries = 4;
+std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>>& Cache()
+{
+    static auto& cache = *new std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>>;
+    return cache;
+}
+
+std::uint32_t GetU32(const std::uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// SDL allocates as much as a chunk header claims before it reads the chunk, so a file of a
+// few bytes whose data chunk claims 4 GiB asks for 4 GiB. A chunk that claims more than the
+// file holds is cut to what is there, which is all SDL could read of it anyway. Returns
+// false when nothing needed cutting.
+bool BoundChunkSizes(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& bounded)
+{
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+    for (std::size_t pos = 12; bytes.size() - pos >= 8;) {
+        const std::size_t length = GetU32(bytes.data() + pos + 4);
+        const std::size_t available = bytes.size() - pos - 8;
+        if (length > available) {
+            bounded.assign(bytes.begin(), bytes.end());
+            const auto cut = static_cast<std::uint32_t>(available);
+            for (int i = 0; i < 4; ++i)
+                bounded[pos + 4 + i] = static_cast<std::uint8_t>(cut >> (8 * i));
+            return true;
+        }
+        pos += 8 + length + (length & 1);
+        if (pos > bytes.size())
+            break;
+    }
+    return false;
+}
+
+std::uint16_t GetU16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// Where the samples of a file already in the output format (PCM, 16-bit, mono, 48 kHz)
+// start, judged from its first bytes, and how many bytes of them its data chunk claims.
+// False for anything else, and for anything unusual, which the full decoder then judges.
+bool FindPlainSamples(std::span<const std::uint8_t> head, std::size_t& offset, std::size_t& length)
+{
+    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0)
+        return false;
+    bool format = false;
+    for (std::size_t pos = 12; head.size() - pos >= 8;) {
+        const std::uint8_t* chunk = head.data() + pos;
+        const std::size_t size = GetU32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            offset = pos + 8;
+            length = size;
+            return format;
+        }
+        if (size > head.size() - pos - 8)
+            return false;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (format || size < 16)
+                return false;
+            const std::uint8_t* f = chunk + 8;
+            format = GetU16(f) == 1 && GetU16(f + 2) == 1 && GetU32(f + 4) == AudioSink::kSampleRate
+                && GetU32(f + 8) == AudioSink::kSampleRate * sizeof(Sample) && GetU16(f + 12) == sizeof(Sample)
+                && GetU16(f + 14) == 16;
+            if (!format)
+                return false;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// Reads up to out.size() bytes at `offset`; how many it got, or -1 on a read error.
+ssize_t ReadAt(int fd, std::uint8_t* out, std::size_t size, off_t offset)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (n == 0)
+            break; // the file shrank under us
+        else if (errno != EINTR)
+            return -1;
+    }
+    return static_cast<ssize_t>(got);
+}
+
+} // namespace
+
+AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out)
+{
+    out.reset();
+    const std::string bytes = path.ToBytes();
+    if (bytes.empty())
+        return AudioError(AudioError::Kind::NoSuchFile, "no file name was given");
+    if (bytes.find('\0') != std::string::npos)
+        return AudioError(AudioError::Kind::NoSuchFile, "the name holds a null character");
+
+    // Non-blocking so that a FIFO without a writer cannot hold the GUI thread in open().
+    FileDescriptor fd(::open(bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return OpenErrno(errno);
+    struct stat st { };
+    if (::fstat(fd.get(), &st) != 0)
+        return SystemFailure(AudioError::Kind::Unreadable, errno);
+    if (!S_ISREG(st.st_mode))
+        return AudioError(AudioError::Kind::Unreadable, kNotAFile);
+    if (st.st_size == 0)
+        return AudioError(AudioError::Kind::NotWave, kEmpty);
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
+        return AudioError(AudioError::Kind::CannotPlay, kTooLong);
+
+    const CacheKey key{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    auto& cache = Cache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->first == key) {
+            cache.splice(cache.begin(), cache, it);
+            out = it->second;
+            return AudioError();
+        }
+    }
+
+    // Make room first, so that a full cache and the new sound are never held at once.
+    if (cache.size() >= kCacheEntries)
+        cache.pop_back();
+
+    // A file already in the output format is read straight into the sound, without the copies
+    // SDL's decoder makes into fresh pages (row "First press: decode + open output").
+    std::array<std::uint8_t, 4096> head;
+    const ssize_t headBytes = ReadAt(fd.get(), head.data(), head.size(), 0);
+    if (headBytes < 0)
+        return SystemFailure(AudioError::Kind::Unreadable, errno);
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    if (std::endian::native == std::endian::little
+        && FindPlainSamples(std::span(head.data(), static_cast<std::size_t>(headBytes)), offset, length)) {
+        const std::size_t available
+            = static_cast<std::size_t>(st.st_size) - std::min(offset, static_cast<std::size_t>(st.st_size));
+        const std::size_t frames = std::min(length, available) / sizeof(Sample);
+        if (frames == 0)
+            return AudioError(AudioError::Kind::CannotPlay, kNoSound);
+        if (frames > kMaxFrames)
+            return AudioError(AudioError::Kind::CannotPlay, kTooLong);
+        auto sound = std::make_shared<SoundBuffer>();
+        try {
+            sound->resize(frames);
+        } catch (const std::bad_alloc&) {
+            return AudioError(AudioError::Kind::OutOfMemory);
+        }
+        const ssize_t got = ReadAt(fd.get(), reinterpret_cast<std::uint8_t*>(sound->data()), frames * sizeof(Sample),
+                                   static_cast<off_t>(offset));
+        if (got < 0)
+            return SystemFailure(AudioError::Kind::Unreadable, errno);
+        sound->resize(static_cast<std::size_t>(got) / sizeof(Sample));
+        if (sound->empty())
+            return AudioError(AudioError::Kind::CannotPlay, kNoSound);
+        out = sound;
+        cache.emplace_front(key, std::move(sound));
+        return AudioError();
+    }
+    std::vector<std::uint8_t> data;
+    try {
+        data.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        return AudioError(AudioError::Kind::OutOfMemory);
+    }
+    // Every pass either makes progress or ends the loop, so it is bounded by the size.
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break; // the file shrank under us; the decoder judges what is left
+        } else if (errno != EINTR) {
+            return SystemFailure(AudioError::Kind::Unreadable, errno);
+        }
+    }
+    data.resize(got);
+
+    auto sound = std::make_shared<SoundBuffer>();
+    if (const AudioError e = Decode(data, *sound))
+        return e;
+    out = sound;
+    cache.emplace_front(key, std::move(sound));
+    return AudioError();
+}
+
+AudioError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer& out)
+{
+    out.clear();
+    if (bytes.empty())
+        return AudioError(AudioError::Kind::NotWave, kEmpty);
+    if (bytes.size() > kMaxFileBytes)
+        return AudioError(AudioError::Kind::CannotPlay, kTooLong);
+    SetWaveHints();
+    std::vector<std::uint8_t> bounded;
+    try {
+        if (BoundChunkSizes(bytes, bounded))
+            bytes = bounded;
+    } catch (const std::bad_alloc&) {
+        return AudioError(AudioError::Kind::OutOfMemory);
+    }
+
+    RwHandle rw(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+    if (!rw)
+        return SdlFailure(AudioError::Kind::OutOfMemory);
+    SDL_AudioSpec source{};
+    Uint8* raw = nullptr;
+    Uint32 rawLength = 0;
+    if (!SDL_LoadWAV_RW(rw.get(), 0, &source, &raw, &rawLength))
+        return SdlFailure(AudioError::Kind::NotWave);
+    WavBuffer wav(raw);
+
+    const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(source.format) / 8) * source.channels;
+    if (source.freq < 1000 || source.freq > 384000 || frameBytes == 0)
+        return AudioError(AudioError::Kind::CannotPlay, "its sample rate or sample size is out of range");
+    const std::size_t inFrames = rawLength / frameBytes;
+    if (inFrames == 0)
+        return AudioError(AudioError::Kind::CannotPlay, kNoSound);
+    const std::uint64_t outFrames
+        = static_cast<std::uint64_t>(inFrames) * AudioSink::kSampleRate / static_cast<std::uint64_t>(source.freq);
+    if (outFrames > kMaxFrames)
+        return AudioError(AudioError::Kind::CannotPlay, kTooLong);
+
+    StreamHandle stream(
+        SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_S16SYS, 1, AudioSink::kSampleRate));
+    if (!stream)
+        return SdlFailure(AudioError::Kind::CannotPlay);
+    if (SDL_AudioStreamPut(stream.get(), raw, static_cast<int>(inFrames * frameBytes)) != 0)
+        return SdlFailure(AudioError::Kind::OutOfMemory);
+    wav.reset();
+    // When resampling, the stream holds back the last few hundred frames even through a
+    // flush. Silence after the sound pushes them out; the result is cut back to the true
+    // length below.
+    if (source.freq != AudioSink::kSampleRate) {
+        // Unsigned 8-bit silence is 0x80; zero bytes there would be a full-scale step that
+        // the resampler's filter smears back into the last frames of the sound.
+        std::array<std::uint8_t, 4096> silence;
+        silence.fill(source.format == AUDIO_U8 ? 0x80 : 0);
+        const std::size_t silenceFrames = std::max<std::size_t>(4096, static_cast<std::size_t>(source.freq) / 20);
+        for (std::size_t left = silenceFrames * frameBytes; left > 0;) {
+            const std::size_t n = std::min(left, silence.size() / frameBytes * frameBytes);
+            if (SDL_AudioStreamPut(stream.get(), silence.data(), static_cast<int>(n)) != 0)
+                return SdlFailure(AudioError::Kind::OutOfMemory);
+            left -= n;
+        }
+    }
+    if (SDL_AudioStreamFlush(stream.get()) != 0)
+        return SdlFailure(AudioError::Kind::OutOfMemory);
+
+    try {
+        out.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream.get())) / sizeof(Sample));
+    } catch (const std::bad_alloc&) {
+        return AudioError(AudioError::Kind::OutOfMemory);
+    }
+    const int n = SDL_AudioStreamGet(stream.get(), out.data(), static_cast<int>(out.size() * sizeof(Sample)));
+    if (n < 0) {
+        out.clear();
+        return SdlFailure(AudioError::Kind::CannotPlay);
+    }
+    out.resize(std::min(static_cast<std::size_t>(n) / sizeof(Sample), static_cast<std::size_t>(outFrames)));
+    if (out.empty())
+        return AudioError(AudioError::Kind::CannotPlay, kNoSound);
+    return AudioError();
+}
+
+void WaveDecoder::ClearCache()
+{
+    Cache().clear();
+}

@@ -1,0 +1,212 @@
+"""Gaps in a tone: presses at random moments while the sink is recorded, then every run of exact
+zeros of 1 ms or more that is not the intended silence between a cut and the next tone's attack.
+
+A press cuts the old tone off and starts the new one from its first sample. The tone files begin
+with a soft attack (about 2 ms of zeros and single steps, then a climb over tens of milliseconds),
+so the intended silence at a press is one run of zeros that comes after the press and ends in a
+quiet sound. A dropout comes back at the level it left, in the middle of the waveform.
+"""
+
+import math
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+
+from . import audio, listen
+
+GAP_SAMPLES = 48  # 1 ms at 48 kHz
+MARK_ORDER = ("D", "A", "E", "G")
+# How long after a press its tone must have begun at the server.
+REACTION = 1.0
+# The sound after a silence starts quietly when its first 2 ms stay below half the peak of the
+# 10 ms before the silence, or below 5 % of the loudest sample (after silence at the start). A
+# loaded server may start a stream some way into its attack, so the bound is not tighter.
+ATTACK_PROBE = 0.002
+BEFORE_PROBE = 0.010
+QUIETER = 0.5
+SOFT_FRACTION = 0.05
+
+
+def schedule(seed, seconds, shortest=0.3, longest=2.0):
+    """Presses at random moments: (seconds after the first press, mark), the marks at random too,
+    each press on another mark than the one before, until `seconds` have passed."""
+    rng = random.Random(seed)
+    plan, at, last = [], 0.0, None
+    while at < seconds:
+        mark = rng.choice([m for m in MARK_ORDER if m != last])
+        plan.append((at, mark))
+        last = mark
+        at += rng.uniform(shortest, longest)
+    return plan
+
+
+def default_seed():
+    return int(os.environ.get("VT_GAP_SEED") or random.SystemRandom().randrange(1, 10 ** 6))
+
+
+def play(plan, press, recorder, tail=1.0):
+    """Presses by the plan while `recorder` records; returns (capture, where each press fell on the
+    recording in seconds, the end of the last tone's window). The position is taken just before
+    the press, so it is never later on the recording than the press itself."""
+    marks = []
+    start = time.monotonic()
+    for at, mark in plan:
+        left = start + at - time.monotonic()
+        if left > 0:
+            time.sleep(left)
+        marks.append(recorder.mark())
+        press(mark)
+    time.sleep(tail)
+    end = recorder.mark()
+    return recorder.stop(), marks, end
+
+
+def zero_runs(samples, min_samples=GAP_SAMPLES):
+    """(first sample, length) of each run of at least min_samples exact zeros."""
+    raw = samples.tobytes()
+    runs = []
+    for m in re.finditer(b"\x00{%d,}" % (2 * min_samples), raw):
+        first = m.start() + (m.start() & 1)  # the first whole sample inside the zero bytes
+        length = (m.end() - first) // 2
+        if length >= min_samples:
+            runs.append((first // 2, length))
+    return runs
+
+
+class Count:
+    """What a recording shows: the gaps (seconds on the recording, milliseconds long), the
+    seconds of tone they were looked for in, and the presses after which no tone began."""
+
+    def __init__(self, gaps, tone_seconds, silent_presses):
+        self.gaps = gaps
+        self.tone_seconds = tone_seconds
+        self.silent_presses = silent_presses
+
+    @property
+    def per_minute(self):
+        return self.rate(self.gaps)
+
+    def rate(self, gaps):
+        """Gaps per minute of tone, for these of the recording's gaps."""
+        return len(gaps) * 60.0 / self.tone_seconds if self.tone_seconds > 0 else float("nan")
+
+    def attribute(self, capture, server, client):
+        """Splits the gaps into those the server logged as its own missed cycles (servers_own)
+        and the rest (unexplained), and notes when the server logged that it had nothing queued
+        of the client's stream (ran_dry, seconds on the recording)."""
+        logged = server.own_dropouts()
+        self.servers_own, self.unexplained = [], []
+        for at, ms in self.gaps:
+            own, _ = listen.servers_own([(at, ms * capture.rate / 1000)], capture, logged)
+            (self.servers_own if own else self.unexplained).append((at, ms))
+        self.ran_dry = listen.ran_dry(capture, server, client)
+        return self
+
+    def describe(self):
+        shown = ", ".join("%.3fs %.1fms" % g for g in self.gaps[:20]) + (" ..." if len(self.gaps) > 20 else "")
+        return "%d gaps in %.1f s of tone (%.2f per minute)%s" % (
+            len(self.gaps), self.tone_seconds, self.per_minute, ": " + shown if self.gaps else "")
+
+
+def count(capture, marks, end_s):
+    """Counts the gaps between the first press and end_s (seconds on the recording)."""
+    samples, rate = capture.samples, capture.rate
+    peak = max((abs(v) for v in samples), default=0)
+    soft = max(1, int(peak * SOFT_FRACTION))
+    probe, lead = int(ATTACK_PROBE * rate), int(BEFORE_PROBE * rate)
+    first, end = int(marks[0] * rate), min(len(samples), int(end_s * rate))
+    # The silence that the first press ends is that press's, however its tone comes in.
+    runs = [(a, n) for a, n in zero_runs(samples) if a > first and a < end]
+    press_at = [int(m * rate) for m in marks]
+    answered = {0}
+    gaps = []
+    for a, n in runs:
+        k = max((i for i, p in enumerate(press_at) if p <= a), default=None)
+        after = max((abs(v) for v in samples[a + n:a + n + probe]), default=0)
+        before = max((abs(v) for v in samples[max(0, a - lead):a]), default=0)
+        if (k is not None and k not in answered and a - press_at[k] <= REACTION * rate
+                and (after < soft or after < QUIETER * before)):
+            answered.add(k)
+            continue
+        gaps.append((round(a / rate, 3), round(n * 1000.0 / rate, 1)))
+    return Count(gaps, max(0.0, (end - first) / rate), _silent_presses(samples, rate, press_at, end, peak))
+
+
+def _silent_presses(samples, rate, press_at, end, peak, settled=0.25):
+    """Presses (seconds) whose tone is not sounding from `settled` seconds after them to the next
+    press: a player that plays nothing has no gaps either."""
+    silent = []
+    for k, p in enumerate(press_at):
+        a = p + int(settled * rate)
+        b = min(end, press_at[k + 1] if k + 1 < len(press_at) else end)
+        if b > a and max((abs(v) for v in samples[a:b]), default=0) < peak // 4:
+            silent.append(round(p / rate, 3))
+    return silent
+
+
+def chance_of_as_many(mine, control):
+    """How likely it is that `mine` has at least as many of the gaps the two recordings hold as it
+    has, were both players equally prone to them: the one-sided conditional binomial test of two
+    event rates, each recording weighted by its seconds of tone. A sound server that drops out by
+    itself scatters its dropouts over both recordings; a player that adds its own shows as a
+    small chance."""
+    n = len(mine.gaps) + len(control.gaps)
+    total = mine.tone_seconds + control.tone_seconds
+    if n == 0 or total <= 0:
+        return 1.0
+    q = mine.tone_seconds / total
+    return sum(math.comb(n, k) * q ** k * (1 - q) ** (n - k) for k in range(len(mine.gaps), n + 1))
+
+
+class Paplay:
+    """paplay of the tone files as a player: each press ends the previous paplay and starts one."""
+
+    def __init__(self, env, directory):
+        self.env = env
+        self.dir = directory
+        self.proc = None
+
+    def press(self, mark):
+        from .tuner import TONE_FILE
+        self.close()
+        self.proc = subprocess.Popen(["paplay", os.path.join(self.dir, TONE_FILE[mark])], env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        if self.proc is not None:
+            self.proc.kill()
+            self.proc.wait()
+            self.proc = None
+
+
+class BusyCores:
+    """One process spinning on each core, for as long as the `with` block lasts."""
+
+    def __init__(self, cores=2):
+        self.cores = cores
+        self.procs = []
+
+    def __enter__(self):
+        for _ in range(self.cores):
+            self.procs.append(subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                                               stdin=subprocess.DEVNULL))
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.procs:
+            p.kill()
+            p.wait()
+        self.procs = []
+
+
+def record_player(server, plan, press, tail=1.0):
+    """Records `server`'s sink while pressing by the plan with `press`; returns (capture, Count)."""
+    rec = audio.Recorder(server.env()).start()
+    try:
+        capture, marks, end = play(plan, press, rec, tail)
+    finally:
+        rec.__exit__()
+    return capture, count(capture, marks, end)

@@ -1,0 +1,137 @@
+"""One test module's world: its own Xvfb, sound server and X connection, and a TestCase base.
+
+The sound server is PulseAudio, or PipeWire with its PulseAudio server when VT_SOUND_SERVER=pipewire.
+"""
+
+import os
+import unittest
+
+from . import audio, paths, png, servers, tuner
+from .image import Image
+from .xlib import Display
+
+
+class Session:
+    def __init__(self, with_sound=True):
+        self.with_sound = with_sound
+        self.xvfb = None
+        self.pulse = None
+        self.x = None
+        self._picture = None
+
+    def start(self):
+        try:
+            self.xvfb = servers.Xvfb().start()
+            self.x = Display(self.xvfb.display)
+            if self.with_sound:
+                self.pulse = servers.sound_server_class()().start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def stop(self):
+        if self.x:
+            self.x.close()
+            self.x = None
+        if self.pulse:
+            self.pulse.stop()
+            self.pulse = None
+        if self.xvfb:
+            self.xvfb.stop()
+            self.xvfb = None
+
+    def env(self):
+        env = {"DISPLAY": self.xvfb.display, "SDL_AUDIODRIVER": "pulseaudio" if self.pulse else "dummy"}
+        if self.pulse:
+            env.update(self.pulse.env())
+        return env
+
+    def picture(self):
+        if self._picture is None:
+            self._picture = Image(*png.read_rgb(paths.background_png()))
+        return self._picture
+
+    def recorder(self, **options):
+        return audio.Recorder(self.pulse.env(), **options)
+
+
+_session = None
+
+
+def skip_reason(with_sound=True):
+    needed = ["Xvfb"] + (servers.sound_server_tools() if with_sound else [])
+    missing = servers.missing_tools(*needed)
+    # A tuner that is not built is a failure (see TunerTestCase.setUp), not a reason to skip.
+    return "not installed: " + ", ".join(missing) if missing else None
+
+
+def start_module(with_sound=True):
+    """For setUpModule: starts the servers, or skips the module when they are not installed."""
+    global _session
+    reason = skip_reason(with_sound)
+    if reason:
+        raise unittest.SkipTest(reason)
+    _session = Session(with_sound).start()
+    return _session
+
+
+def stop_module():
+    global _session
+    if _session:
+        _session.stop()
+        _session = None
+
+
+class TunerTestCase(unittest.TestCase):
+    """Starts tuners on the module's servers and makes sure each one is gone after its test."""
+
+    def setUp(self):
+        self.session = _session
+        self._problems_at_start = self._problems()
+        self.assertTrue(os.access(paths.tuner(), os.X_OK), "the tuner is not built: %s" % paths.tuner())
+
+    def launch(self, exe=None, **kwargs):
+        t = tuner.Tuner(self.session, exe=exe, **kwargs)
+        self.addCleanup(lambda: t.stop(keep_as=self.id().split(".")[-1] if self._failed() else None))
+        return t
+
+    def run(self, result=None):
+        self._result = result
+        return super().run(result)
+
+    def _problems(self):
+        # Failed subtests are counted here as they happen; the test itself is judged only later.
+        result = getattr(self, "_result", None)
+        if result is None or not hasattr(result, "failures"):
+            return None
+        return len(result.failures) + len(result.errors)
+
+    def _failed(self):
+        # Where the runner keeps no count, every output is kept.
+        now = self._problems()
+        return now is None or now != getattr(self, "_problems_at_start", None)
+
+    def show(self, exe=None, **kwargs):
+        return self.launch(exe, **kwargs).start_and_show()
+
+    def record(self, **options):
+        rec = self.session.recorder(**options).start()
+        self.addCleanup(rec.__exit__)
+        return rec
+
+    def temp_dir(self, prefix="vt-e2e-"):
+        import shutil
+        import tempfile
+        d = tempfile.mkdtemp(prefix=prefix)
+        self.addCleanup(shutil.rmtree, d, True)
+        return d
+
+    def keep_capture(self, capture, name):
+        """Keeps the recording beside the screenshots, for a listen when a check fails. The
+        sound server's name goes in front, as the same module runs on each server."""
+        server = self.session.pulse.name if self.session.pulse else "silent"
+        prefix = "" if name.startswith(server + "-") else server + "-"
+        path = os.path.join(paths.output_dir(), prefix + name + ".wav")
+        capture.save_wav(path)
+        return path

@@ -1,0 +1,93 @@
+#include "AudioFixture.h"
+#include "PitchAnalysis.h"
+#include "audio/VoiceMixer.h"
+
+using audio_test::kSineStep;
+using audio_test::Samples;
+using audio_test::Sine;
+
+namespace {
+
+constexpr std::size_t kFade = VoiceMixer::kFadeFrames;
+
+std::vector<float> Render(VoiceMixer& mixer, std::size_t frames, std::vector<float>& into)
+{
+    std::vector<float> block(frames);
+    mixer.Render(block.data(), frames);
+    into.insert(into.end(), block.begin(), block.end());
+    return block;
+}
+
+TEST(VoiceMixer, StopFadesOutWithinFiveMillisecondsWithoutAStep)
+{
+    const auto tone = Samples(Sine(440.0, 48000, 1.0, 0.9));
+    VoiceMixer mixer;
+    std::vector<float> heard;
+    mixer.Start(tone.data(), 0, tone.size(), 1);
+    Render(mixer, 1000, heard);
+    mixer.Stop();
+    EXPECT_FALSE(mixer.Playing());
+    EXPECT_EQ(mixer.Position(), 1000u);
+    Render(mixer, 512, heard);
+
+    for (std::size_t i = 1000 + kFade; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], 0.0f) << "frame " << i;
+    EXPECT_LE(vtest::LargestJump(heard).size, kSineStep * 1.01);
+    EXPECT_FALSE(mixer.Audible());
+}
+
+TEST(VoiceMixer, NewVoiceStartsAtItsFirstSampleOverTheOldOnesFade)
+{
+    const auto first = Samples(Sine(440.0, 48000, 1.0, 0.9));
+    const auto second = Samples(Sine(660.0, 48000, 1.0, 0.5));
+    VoiceMixer mixer;
+    std::vector<float> heard;
+    mixer.Start(first.data(), 0, first.size(), 1);
+    Render(mixer, 777, heard);
+    mixer.Start(second.data(), 0, second.size(), 2);
+    const auto after = Render(mixer, 2 * kFade, heard);
+
+    EXPECT_EQ(mixer.Voice(), 2u);
+    for (std::size_t i = 0; i < kFade; ++i)
+        ASSERT_NE(after[i], second[i] * kSampleScale) << "the old voice must fade under the new one, frame " << i;
+    for (std::size_t i = kFade; i < after.size(); ++i)
+        ASSERT_EQ(after[i], second[i] * kSampleScale) << "frame " << i;
+    // Each voice moves by at most its own largest step; together, by no more than both.
+    EXPECT_LE(vtest::LargestJump(heard).size, (kSineStep + 0.5 * 2.0 * std::numbers::pi * 660.0 / 48000.0) * 1.01);
+}
+
+TEST(VoiceMixer, CuttingAgainDuringAFadeKeepsFading)
+{
+    const auto tone = Samples(Sine(440.0, 48000, 1.0, 0.9));
+    VoiceMixer mixer;
+    std::vector<float> heard;
+    mixer.Start(tone.data(), 0, tone.size(), 1);
+    Render(mixer, 1000, heard);
+    mixer.Stop();
+    Render(mixer, 60, heard);
+    mixer.Start(tone.data(), 0, tone.size(), 2);
+    Render(mixer, 30, heard);
+    mixer.Stop();
+    Render(mixer, 2 * kFade, heard);
+
+    EXPECT_LE(vtest::LargestJump(heard).size, 2 * kSineStep);
+    EXPECT_FALSE(mixer.Audible());
+    EXPECT_EQ(heard.back(), 0.0f);
+}
+
+TEST(VoiceMixer, RunsOutAtTheEndAndRendersSilenceAfter)
+{
+    const SoundBuffer tone(300, 8192); // 0.25 of full scale
+    VoiceMixer mixer;
+    std::vector<float> heard;
+    mixer.Start(tone.data(), 100, 250, 7);
+    const auto block = Render(mixer, 256, heard);
+    EXPECT_FALSE(mixer.Playing());
+    EXPECT_EQ(mixer.Position(), 250u);
+    EXPECT_EQ(mixer.Voice(), 7u);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        ASSERT_EQ(block[i], i < 150 ? 0.25f : 0.0f) << "frame " << i;
+    EXPECT_NE(mixer.FirstCopyNanos(), 0);
+}
+
+} // namespace
