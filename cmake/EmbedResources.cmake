@@ -26,7 +26,9 @@ function(vt_embed_resources target)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DENTRIES=${args}" -P ${VT_EMBED_SCRIPT}
     DEPENDS ${deps}
-    COMMENT "Embedding resources into ${target}")
+    COMMENT "Embedding resources into ${target}"
+    # Quoted for the shell: the entries are joined with "|".
+    VERBATIM)
   add_library(${target} OBJECT ${out})
   target_link_libraries(${target} PRIVATE vt_platform_core)
 endfunction()

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Checks the rendered picture and icon against every fact the program relies on.
 
-Usage: check_picture.py BACKGROUND.png ICON.png; exits 1 when any check fails. Started by render.sh,
-which puts the harness's PNG reader (python/) on PYTHONPATH.
+Usage: check_picture.py [--scale N] BACKGROUND.png ICON.png; exits 1 when any check fails.
+With --scale, BACKGROUND.png is the render for N times the density: every length is N times
+the 1x one, and the squares' colours are the same. Started by render.sh, which puts the
+harness's PNG reader (python/) on PYTHONPATH.
 """
 import sys
 
@@ -12,6 +14,9 @@ ORANGE = (255, 168, 0)
 BLUE = (1, 7, 145)
 SIZE = 28
 SQUARES = (("G", 43, 275), ("D", 132, 275), ("A", 219, 275), ("E", 307, 275))
+# Each render's largest size: the 1x picture is decoded at every start, the others only on
+# screens of their density.
+MAX_BYTES = {1: 150 * 1024, 2: 450 * 1024}
 failures = []
 
 
@@ -20,17 +25,24 @@ def fail(message):
 
 
 def main():
-    background, icon = sys.argv[1], sys.argv[2]
+    args = sys.argv[1:]
+    scale = 1
+    if args[:1] == ["--scale"]:
+        scale, args = int(args[1]), args[2:]
+    background, icon = args
+    size = SIZE * scale
+    squares = [(letter, x * scale, y * scale) for letter, x, y in SQUARES]
     picture = png.Png(background)
     data, chunks = picture.data, picture.chunks
     width, height, depth, colour, interlace = (picture.width, picture.height, picture.depth, picture.colour,
                                                picture.interlace)
-    print("background.png: %d x %d, bit depth %d, colour type %d, interlace %d, %d bytes, chunks %s"
-          % (width, height, depth, colour, interlace, len(data), " ".join(chunks)))
-    if (width, height, depth, colour, interlace) != (729, 346, 8, 2, 0):
-        raise SystemExit("FAIL: background.png must be 729 x 346, 8-bit RGB (colour type 2), not interlaced")
-    if len(data) > 150 * 1024:
-        fail("background.png is %d bytes, over 150 KiB" % len(data))
+    print("%s: %d x %d, bit depth %d, colour type %d, interlace %d, %d bytes, chunks %s"
+          % (background.rsplit("/", 1)[-1], width, height, depth, colour, interlace, len(data), " ".join(chunks)))
+    if (width, height, depth, colour, interlace) != (729 * scale, 346 * scale, 8, 2, 0):
+        raise SystemExit("FAIL: the picture must be %d x %d, 8-bit RGB (colour type 2), not interlaced"
+                         % (729 * scale, 346 * scale))
+    if len(data) > MAX_BYTES[scale]:
+        fail("the picture is %d bytes, over %d KiB" % (len(data), MAX_BYTES[scale] // 1024))
     extra = [c for c in chunks if c not in ("IHDR", "IDAT", "IEND")]
     if extra:
         fail("background.png carries extra chunks: %s" % " ".join(extra))
@@ -50,10 +62,10 @@ def main():
         return -0.02 <= t <= 1.02 and max(abs(m - v) for m, v in zip(mix, p)) <= 4
 
     inside = {"orange": 0, "blue": 0}
-    for letter, x0, y0 in SQUARES:
+    for letter, x0, y0 in squares:
         blue, stray, ink = 0, [], []
-        for y in range(y0, y0 + SIZE):
-            for x in range(x0, x0 + SIZE):
+        for y in range(y0, y0 + size):
+            for x in range(x0, x0 + size):
                 p = pixel(x, y)
                 if p == ORANGE:
                     inside["orange"] += 1
@@ -66,26 +78,26 @@ def main():
         inside["blue"] += blue
         if stray:
             fail("square %s: %d pixels are neither orange nor letter, first at %s" % (letter, len(stray), stray[0]))
-        if blue < 20:
+        if blue < 20 * scale * scale:
             fail("square %s: only %d pixels of the exact letter colour" % (letter, blue))
         if not ink:
             fail("square %s: no letter" % letter)
             continue
         left, right = min(x for x, _ in ink), max(x for x, _ in ink)
         top, bottom = min(y for _, y in ink), max(y for _, y in ink)
-        dx = (left + right) / 2 - (x0 + (SIZE - 1) / 2)
-        dy = (top + bottom) / 2 - (y0 + (SIZE - 1) / 2)
+        dx = (left + right) / 2 - (x0 + (size - 1) / 2)
+        dy = (top + bottom) / 2 - (y0 + (size - 1) / 2)
         tall = bottom - top + 1
         print("square %s at (%d, %d): %d letter pixels, %d exactly (1,7,145), letter box x %d..%d y %d..%d "
               "(%d px tall, off centre by %+.1f, %+.1f)" % (letter, x0, y0, len(ink), blue, left, right, top, bottom,
                                                             tall, dx, dy))
-        if abs(dx) > 1.5 or abs(dy) > 1.5:
+        if abs(dx) > 1.5 * scale or abs(dy) > 1.5 * scale:
             fail("square %s: letter is off centre by (%.1f, %.1f)" % (letter, dx, dy))
-        if not 17 <= tall <= 21:
+        if not 17 * scale <= tall <= 21 * scale:
             fail("square %s: letter is %d px tall" % (letter, tall))
         # The shadow: a grey strip just outside the right and lower edges.
-        shadow = [pixel(x0 + SIZE, y) for y in range(y0 + 3, y0 + SIZE)] + \
-                 [pixel(x, y0 + SIZE) for x in range(x0 + 3, x0 + SIZE)]
+        shadow = [pixel(x0 + size, y) for y in range(y0 + 3 * scale, y0 + size)] + \
+                 [pixel(x, y0 + size) for x in range(x0 + 3 * scale, x0 + size)]
         if any(max(p) - min(p) > 6 or max(p) > 200 for p in shadow):
             fail("square %s: no grey shadow on the right and lower edges" % letter)
 
@@ -105,7 +117,7 @@ def main():
         fail("the button colours appear outside the four squares")
 
     # The band behind the title is black at its corners.
-    for x, y in ((0, 0), (width - 1, 0), (0, 100), (400, 100)):
+    for x, y in ((0, 0), (width - 1, 0), (0, 100 * scale), (400 * scale, 100 * scale)):
         if pixel(x, y) != (0, 0, 0):
             fail("title band is not black at (%d, %d): %s" % (x, y, pixel(x, y)))
 

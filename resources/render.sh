@@ -4,7 +4,7 @@
 # render that moves or tints them must fail here rather than in the running program.
 #
 # Usage: resources/render.sh            render the picture and the icons next to this script, then check
-#        resources/render.sh --check    only check the committed background.png
+#        resources/render.sh --check    only check the committed background.png and background-2x.png
 # Needs rsvg-convert (librsvg2-bin), ImageMagick's convert, /usr/bin/python3, and the fonts
 # "Noto Sans CJK SC" (fonts-noto-cjk) and "DejaVu Sans" (fonts-dejavu-core).
 set -eu
@@ -21,16 +21,22 @@ if [ "${1:-}" != "--check" ]; then
     tmp=$(mktemp -d)
     trap 'rm -rf "$tmp"' EXIT INT TERM
 
-    rsvg-convert --width 729 --height 346 "$here/background.svg" -o "$tmp/background.png"
-    # Flat 8-bit RGB without alpha; dates and other metadata are left out so that the same source
-    # always gives the same bytes.
-    convert "$tmp/background.png" -background black -alpha remove -alpha off \
-        -define png:color-type=2 -define png:bit-depth=8 -interlace none \
-        -strip -define png:exclude-chunks=date,time,bKGD -define png:compression-level=9 \
-        -define png:compression-strategy=1 -define png:compression-filter=5 \
-        "PNG24:$tmp/background.out.png"
-    # Rows filtered with None, Sub or Up only: the tuner decodes this picture at every start.
-    /usr/bin/python3 "$here/refilter.py" "$tmp/background.out.png" "$background"
+    # One render per screen density the tuner ships a picture for, each from the vector source.
+    for scale in 1 2; do
+        out=$background
+        [ "$scale" = 1 ] || out=$here/background-${scale}x.png
+        rsvg-convert --width $((729 * scale)) --height $((346 * scale)) "$here/background.svg" \
+            -o "$tmp/background.png"
+        # Flat 8-bit RGB without alpha; dates and other metadata are left out so that the same
+        # source always gives the same bytes.
+        convert "$tmp/background.png" -background black -alpha remove -alpha off \
+            -define png:color-type=2 -define png:bit-depth=8 -interlace none \
+            -strip -define png:exclude-chunks=date,time,bKGD -define png:compression-level=9 \
+            -define png:compression-strategy=1 -define png:compression-filter=5 \
+            "PNG24:$tmp/background.out.png"
+        # Rows filtered with None, Sub or Up only: the tuner decodes the 1x picture at every start.
+        /usr/bin/python3 "$here/refilter.py" "$tmp/background.out.png" "$out"
+    done
 
     rsvg-convert --width 256 --height 256 "$here/violin-tuner.svg" -o "$tmp/icon.png"
     convert "$tmp/icon.png" -strip -define png:exclude-chunks=date,time,bKGD \
@@ -47,3 +53,4 @@ if [ "${1:-}" != "--check" ]; then
 fi
 
 /usr/bin/python3 "$here/check_picture.py" "$background" "$icon"
+/usr/bin/python3 "$here/check_picture.py" --scale 2 "$here/background-2x.png" "$icon"

@@ -17,6 +17,8 @@ packages+=(xvfb x11-utils python3 libx11-6 libxtst6 libxfixes3)
 sound_servers=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 if [ "$purpose" = test ]; then
   packages+=(libgtest-dev libgmock-dev valgrind strace "${sound_servers[@]}")
+  # xrdb sets the screen density that the scaling tests start the tuner under.
+  packages+=(x11-xserver-utils)
   # Building, checking and installing the Debian package; its build dependencies come from
   # debian/control below.
   packages+=(git dpkg-dev debhelper lintian appstream desktop-file-utils)

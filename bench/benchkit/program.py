@@ -1,5 +1,6 @@
 """Starts a windowed program, times until its window is mapped and painted, and closes it again."""
 
+import os
 import subprocess
 import time
 
@@ -56,8 +57,16 @@ class Program:
                 self._check_paint(t, t0)
         return self
 
+    def _check_point(self):
+        # The tuner draws its picture at the scale GDK_SCALE sets (start-up at 2x is measured so);
+        # the reference is orange throughout.
+        if os.path.basename(self.argv[0]) != "violin-tuner":
+            return CHECK_PIXEL
+        scale = int(self.env.get("GDK_SCALE") or 1)
+        return CHECK_PIXEL[0] * scale, CHECK_PIXEL[1] * scale
+
     def _check_paint(self, t, t0):
-        if self.x.pixel(self.window, *CHECK_PIXEL) == ORANGE:
+        if self.x.pixel(self.window, *self._check_point()) == ORANGE:
             self.paint_s = t - t0
             # How much of the wait was the program's own work, and how much waiting for a CPU.
             self.cpu_s, self.runqueue_s = (ns / 1e9 for ns in procfs.scheduler_ns(self.pid))

@@ -1,10 +1,14 @@
 """The measured runs: start-ups, idle and playing sessions, and the sound server's own delay."""
 
+import os
 import subprocess
+import tempfile
 import time
+import wave
 
 from harness import procfs
 from .program import Program
+from .servers import stop_process
 from .units import ms
 
 # Client coordinates of the middle of each mark.
@@ -137,12 +141,13 @@ def press_session(x, argv, env, capture, warm_presses, log):
         p.kill()
 
 
-def paplay_delay(capture, env, wav):
-    """Seconds from starting paplay on the tone to its first sound at the server."""
+def start_delay(capture, env, argv):
+    """Seconds from starting a program that plays at once (`paplay a1.wav`, the floor client) to
+    its first sound at the server."""
     _wait_for_silence(capture)
     capture.trim()
     t = time.monotonic()
-    proc = subprocess.Popen(["paplay", wav], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
         return capture.onset_delay(t)
@@ -150,3 +155,51 @@ def paplay_delay(capture, env, wav):
         proc.kill()
         proc.wait()
         _wait_for_silence(capture)
+
+
+def raw_samples(wav):
+    """A temporary file of the WAV file's raw samples, which the floor client plays; delete it after."""
+    with wave.open(wav, "rb") as w:
+        frames = w.readframes(w.getnframes())
+    fd, path = tempfile.mkstemp(prefix="vt-floor-", suffix=".raw")
+    with os.fdopen(fd, "wb") as f:
+        f.write(frames)
+    return path
+
+
+def floor_argv(exe, samples, latency_msec, wait=False):
+    """The floor client (bench/PulseFloor.cpp): like paplay it connects, opens a stream and
+    writes, but only a short buffer, at the server's read index; it asks for the recorder's
+    latency, so that the server's cycle stays where the recorder holds it."""
+    return [exe, "--latency-msec", str(latency_msec)] + (["--wait"] if wait else []) + [samples]
+
+
+def floor_open_delays(capture, env, exe, samples, latency_msec, presses):
+    """Seconds from a line sent to a floor client with its stream open to its first sound at the
+    server, for each of `presses` presses about 1 s apart, after silence."""
+    proc = subprocess.Popen(floor_argv(exe, samples, latency_msec, wait=True), env=env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        if proc.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the floor client did not open its stream")
+        delays = []
+        for _ in range(3 * presses):
+            if len(delays) == presses:
+                break
+            _wait_for_silence(capture, quiet=1.0)
+            capture.trim()
+            t = time.monotonic()
+            proc.stdin.write(b"\n")
+            proc.stdin.flush()
+            try:
+                delays.append(capture.onset_delay(t))
+            except RuntimeError:
+                # Now and then the recording shows sound just before the line after silence was
+                # seen, a few seconds after the client joined; that press is sent again.
+                continue
+        if len(delays) < presses:
+            raise RuntimeError("the floor client's presses kept finding the output sounding")
+        return delays
+    finally:
+        proc.stdin.close()
+        stop_process(proc)

@@ -7,24 +7,43 @@ import time
 from . import capture, scenarios, servers
 from .program import Program
 from .servers import SOUND_CLIENT, gaps, xlib
+from .units import ms
 
 SERVER_NAMES = {"pulse": "PulseAudio", "pipewire": "PipeWire"}
 STATES = ("idle", "both cores busy")
 
 
-def _press_figures(x, tuner, env, wav, sessions, warm, log):
-    rec = capture.Capture(env).start()
+# The recorder's latency on each server: PipeWire runs its graph at the shortest cycle any stream
+# asks for, so a recorder asking for 5 ms holds it at 256 frames, and one asking for 100 ms leaves
+# the desktop's default of 1024 frames (the tuner's own stream asks for no less).
+SETTINGS = {"pulse": (("", 5),),
+            "pipewire": (("graph at 256 frames", 5), ("default cycle of 1024 frames", 100))}
+
+
+def _press_figures(x, tuner, env, bin_dir, latency_msec, sessions, warm, log):
+    """paplay, the floor client and the tuner in turn, on one recorder of the given latency."""
+    wav = os.path.join(bin_dir, "a1.wav")
+    floor = os.path.join(bin_dir, "pulse-floor")
+    samples = scenarios.raw_samples(wav)
+    rec = capture.Capture(env, latency_msec).start()
     try:
-        paplay, runs = [], []
+        found = {"latency_msec": latency_msec, "paplay_s": [], "floor_start_s": [], "floor_open_s": [],
+                 "sessions": []}
         for i in range(sessions):
+            found["floor_open_s"] += scenarios.floor_open_delays(rec, env, floor, samples, latency_msec, warm)
             for _ in range(warm):
-                paplay.append(scenarios.paplay_delay(rec, env, wav))
-            log("  session %d/%d, paplay: sound after %s" % (
-                i + 1, sessions, ", ".join("%.1f ms" % (d * 1e3) for d in paplay[-warm:] if d is not None)))
-            runs.append(scenarios.press_session(x, tuner, env, rec, warm, log))
-        return paplay, runs
+                found["paplay_s"].append(scenarios.start_delay(rec, env, ["paplay", wav]))
+                found["floor_start_s"].append(
+                    scenarios.start_delay(rec, env, scenarios.floor_argv(floor, samples, latency_msec)))
+            log("  session %d/%d: paplay %s; floor client started %s, stream open %s" % (
+                i + 1, sessions, ", ".join(ms(d) for d in found["paplay_s"][-warm:]),
+                ", ".join(ms(d) for d in found["floor_start_s"][-warm:]),
+                ", ".join(ms(d) for d in found["floor_open_s"][-warm:])))
+            found["sessions"].append(scenarios.press_session(x, tuner, env, rec, warm, log))
+        return found
     finally:
         rec.stop()
+        os.unlink(samples)
 
 
 def _gap_runs(x, server, tuner, env, bin_dir, seconds, seed, log):
@@ -65,7 +84,6 @@ def _gap_runs(x, server, tuner, env, bin_dir, seconds, seed, log):
 def measure_server(name, bin_dir, sessions, warm, gap_seconds, seed, log):
     """Everything measured on one sound server ("pulse" or "pipewire"), each run on a fresh server."""
     tuner = [os.path.join(bin_dir, "violin-tuner")]
-    wav = os.path.join(bin_dir, "a1.wav")
     xvfb = servers.Xvfb().start()
     server = x = None
     try:
@@ -73,15 +91,20 @@ def measure_server(name, bin_dir, sessions, warm, gap_seconds, seed, log):
         x = xlib.Display(xvfb.display)
         x.watch_new_windows()
         env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="pulseaudio", **server.env())
-        log("%s: press to sound, %d sessions" % (SERVER_NAMES[name], sessions))
-        paplay, runs = _press_figures(x, tuner, env, wav, sessions, warm, log)
+        settings = []
+        for setting, latency_msec in SETTINGS[name]:
+            log("%s%s: press to sound, recorder at %d ms, %d sessions" % (
+                SERVER_NAMES[name], ", " + setting if setting else "", latency_msec, sessions))
+            found = _press_figures(x, tuner, env, bin_dir, latency_msec, sessions, warm, log)
+            found["name"] = SERVER_NAMES[name] + (", " + setting if setting else "")
+            settings.append(found)
         log("%s: gaps over %.0f s of presses per run" % (SERVER_NAMES[name], gap_seconds))
-        found = _gap_runs(x, server, tuner, env, bin_dir, gap_seconds, seed, log)
+        gap_counts = _gap_runs(x, server, tuner, env, bin_dir, gap_seconds, seed, log)
     finally:
         if x:
             x.close()
         if server:
             server.stop()
         xvfb.stop()
-    return {"name": SERVER_NAMES[name], "paplay_s": paplay, "sessions": runs, "gaps": found,
-            "gap_seconds": gap_seconds, "seed": seed}
+    return {"name": SERVER_NAMES[name], "settings": settings, "gaps": gap_counts, "gap_seconds": gap_seconds,
+            "seed": seed}

@@ -3,14 +3,23 @@
 from .report import Row, verdict
 from .units import median, ms
 
-# The cut must bring the old tone 40 dB down within 10 ms of the press reaching the program.
-CUT_LIMIT = 0.010
+# The cut must bring the old tone 40 dB down no later than a press with the output open brings the
+# new one in, give or take this much.
+CUT_MARGIN = 0.001
 
 PRESS_HOW = ("synthetic press (XTest) on a mark while parec records capture.monitor (s16le, 48 kHz, mono, "
-             "5 ms latency); the delay runs from just before the press is sent to the first recorded sample at or "
+             "%d ms latency); the delay runs from just before the press is sent to the first recorded sample at or "
              "above -60 dBFS, the sample's time taken from when parec's chunks arrived; the reference is "
              "`paplay a1.wav` (the same file) started at a known moment and timed by the same rule, %d times, "
              "interleaved with the tuner's sessions, on the same server")
+
+FLOOR_HOW = ("the floor client (bench/PulseFloor.cpp) writes the first 50 ms of a1.wav at the server's read index, "
+             "with nothing queued before it, on a stream asking for the recorder's latency; %s; timed by the same "
+             "rule as the tuner on the same recording, %d times, interleaved with the tuner's sessions")
+
+
+def _diff(mine, ref):
+    return "n/a" if mine is None or ref is None else "%+.1f ms" % ((mine - ref) * 1e3)
 
 
 def _gap_cell(count):
@@ -22,35 +31,49 @@ def _gap_cell(count):
     return cell + ")"
 
 
-def server_rows(found, in_process_ms, rows):
+def setting_rows(found, in_process_ms, rows):
+    """Press to sound beside paplay and the floor client, and the cut, on one server at one setting."""
     name = found["name"]
     runs = found["sessions"]
     ref = median(found["paplay_s"])
-    how = PRESS_HOW % len(found["paplay_s"])
+    how = PRESS_HOW % (found["latency_msec"], len(found["paplay_s"]))
     split = "" if in_process_ms is None else "; program part %.1f ms" % in_process_ms
-    for label, values, detail in (
+    mine = {}
+    for label, values, detail, floor, floor_how in (
             ("output open", [d for r in runs for d in r["warm_s"]],
-             "a press about 1 s after the previous tone has ended, while the output is still open"),
+             "a press about 1 s after the previous tone has ended, while the output is still open",
+             found["floor_open_s"], "its stream open, the write sent by a line on its standard input about 1 s "
+                                    "after its last sound, the delay running from just before the line is sent"),
             ("first press", [r["cold_s"] for r in runs],
-             "the first press after start-up, which opens the audio output and decodes the tone")):
-        mine = median(values)
-        ok = mine is not None and ref is not None and mine <= ref
-        rows.append(Row("Press to sound at the server, %s, %s" % (name, label), ms(mine), ms(ref) + " (paplay)",
-                        "n/a" if mine is None or ref is None else
-                        "%+.1f ms%s" % ((mine - ref) * 1e3, split if label == "output open" else ""),
+             "the first press after start-up, which opens the audio output and decodes the tone",
+             found["floor_start_s"], "started as paplay is, the delay running from just before it is started, so "
+                                     "that connecting and opening its stream count")):
+        mine[label] = median(values)
+        ok = mine[label] is not None and ref is not None and mine[label] <= ref
+        rows.append(Row("Press to sound at the server, %s, %s" % (name, label), ms(mine[label]), ms(ref) + " (paplay)",
+                        _diff(mine[label], ref) + (split if label == "output open" else ""),
                         "<= paplay", verdict(ok), how + "; " + detail + "; median of %d presses" % len(values)))
+        rows.append(Row("Press to sound beside the floor client, %s, %s" % (name, label), ms(mine[label]),
+                        ms(median(floor)) + " (floor)", _diff(mine[label], median(floor)), "none", "info",
+                        FLOOR_HOW % (floor_how, len(floor)) + "; the tuner's figure is the row above's"))
     cut = median([c for r in runs for c in r["cut_s"]])
-    ok = cut is not None and cut <= CUT_LIMIT
+    press = mine["output open"]
+    ok = cut is not None and press is not None and cut <= press + CUT_MARGIN
     rows.append(Row("Cut: press to old tone 40 dB down at the server, %s" % name, ms(cut),
-                    ms(ref) + " (paplay to sound)",
-                    "n/a" if cut is None or ref is None else "%+.1f ms" % ((cut - ref) * 1e3),
-                    "<= 10 ms", verdict(ok),
+                    ms(press) + " (press to sound, output open)", _diff(cut, press),
+                    "<= press to sound + %.0f ms" % (CUT_MARGIN * 1e3), verdict(ok),
                     "a press on another mark 1.5 s into a tone (A to D, D to E, E to G); from just before the press "
                     "is sent to the start of the first 1 ms of the recording whose peak is 40 dB below the peak of "
                     "the 100 ms before the press, so the old tone's 5 ms fade-out is part of it and the time the press "
-                    "takes to reach the program is counted against it; paplay's start to sound on the same server "
-                    "is shown for scale; median of %d cuts"
-                    % sum(len(r["cut_s"]) for r in runs)))
+                    "takes to reach the program is counted against it; the reference is the tuner's own press to "
+                    "sound with the output open, in the same run on the same server: the old tone must be gone no "
+                    "later than the new one is heard; median of %d cuts" % sum(len(r["cut_s"]) for r in runs)))
+
+
+def server_rows(found, in_process_ms, rows):
+    for setting in found["settings"]:
+        setting_rows(setting, in_process_ms, rows)
+    name = found["name"]
     for state, (mine, control) in found["gaps"].items():
         mine_rate, control_rate = mine.rate(mine.unexplained), control.rate(control.unexplained)
         ok = (not mine.silent_presses and not mine.ran_dry
@@ -64,6 +87,7 @@ def server_rows(found, in_process_ms, rows):
                         "same files is the control: the same presses, each ending the previous paplay and starting "
                         "one; a gap no longer than two graph cycles within 0.3 s of a cycle the server logged as "
                         "missed is counted apart, as the server's own, for either player; the stream running dry "
-                        "(the server's log) fails the tuner; %s" % (found["gap_seconds"], found["seed"],
+                        "(the server's log) fails the tuner; recorded as the end-to-end tests record, which leaves "
+                        "PipeWire at its default cycle; %s" % (found["gap_seconds"], found["seed"],
                                      "two processes spinning, one per core" if state != "idle" else "no other load")
                         + ("; presses with no tone: %s" % mine.silent_presses if mine.silent_presses else "")))

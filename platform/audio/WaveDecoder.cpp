@@ -159,9 +159,8 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
     if (cache.size() >= kCacheEntries)
         cache.pop_back();
 
-    // A file already in the output format is read straight into the sound: no conversion,
-    // and no second and third copy of it, whose fresh pages cost a first press tens of
-    // milliseconds (the decode benchmark).
+    // A file already in the output format is read straight into the sound, without the copies
+    // SDL's decoder makes into fresh pages (row "First press: decode + open output").
     std::array<std::uint8_t, 4096> head;
     const std::int64_t headBytes = file.ReadAt(head.data(), head.size(), 0);
     if (headBytes < 0)
@@ -248,18 +247,6 @@ AudioError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer&
         = static_cast<std::uint64_t>(inFrames) * AudioSink::kSampleRate / static_cast<std::uint64_t>(source.freq);
     if (outFrames > kMaxFrames)
         return AudioError(AudioError::Kind::CannotPlay, kTooLong);
-
-    // The bundled tones are already in the output format: a copy is all they need, and a
-    // new tone after a cut starts that much sooner (the SDL stream took several passes).
-    if (source.format == AUDIO_S16SYS && source.channels == 1 && source.freq == AudioSink::kSampleRate) {
-        try {
-            out.resize(inFrames);
-        } catch (const std::bad_alloc&) {
-            return AudioError(AudioError::Kind::OutOfMemory);
-        }
-        std::memcpy(out.data(), raw, inFrames * sizeof(Sample));
-        return AudioError();
-    }
 
     StreamHandle stream(
         SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_S16SYS, 1, AudioSink::kSampleRate));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Scaling.h"
 #include "graphics/SdlHandles.h"
 
 class TForm;
@@ -18,4 +19,7 @@ public:
     SdlWindow window;
     SdlCursor handCursor;
     SDL_Cursor* shownCursor = nullptr;
+    // Mouse positions come in the window system's units; controls are placed in pixels.
+    double pixelsPerPoint = 1;
+    int ToPixels(int points) const { return pixelsPerPoint == 1 ? points : Scaling::Edge(points, pixelsPerPoint); }
 };

@@ -27,6 +27,17 @@ void TControl::SetParent(TForm* parent)
         parent_->InsertControl(this);
 }
 
+void TControl::ScaleTo(double scale)
+{
+    if (!designed_)
+        designed_ = Scaling::Bounds{Left, Top, Width, Height};
+    const Scaling::Bounds bounds = Scaling::Scale(*designed_, scale);
+    Left = bounds.left;
+    Top = bounds.top;
+    Width = bounds.width;
+    Height = bounds.height;
+}
+
 using namespace LayoutValues;
 
 namespace {

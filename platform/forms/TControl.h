@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/Scaling.h"
 #include "core/TComponent.h"
 #include "core/Types.h"
+
+#include <optional>
 
 class TCanvas;
 class TForm;
@@ -32,6 +35,10 @@ public:
     // Delivers a press at client coordinates (x, y) relative to the control.
     virtual void MouseDown(TMouseButton, TShiftState, int, int) { }
 
+    // Places the control at its designed bounds taken to a screen scale. The bounds it had
+    // when first scaled count as designed, so scaling again never adds up rounding.
+    void ScaleTo(double scale);
+
     int Left = 0;
     int Top = 0;
     int Width = 0;
@@ -42,4 +49,5 @@ public:
 
 private:
     TForm* parent_ = nullptr;
+    std::optional<Scaling::Bounds> designed_;
 };

@@ -2,6 +2,8 @@
 
 #include "core/Exception.h"
 #include "core/Resources.h"
+#include "core/Scaling.h"
+#include "forms/DisplayScale.h"
 #include "forms/FormWindow.h"
 #include "forms/TApplication.h"
 #include "forms/TImage.h"
@@ -121,11 +123,41 @@ void TForm::CreateWindow()
     const bool designed = Position == poDesigned || Position == poDefaultSizeOnly;
     const int x = designed ? Left : (Position == poScreenCenter ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED);
     const int y = designed ? Top : (Position == poScreenCenter ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED);
+    // High-density drawing lets a native Wayland window report its output's scale; X11
+    // ignores the flag.
+    flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     SdlWindow window(SDL_CreateWindow(Caption.ToUtf8().c_str(), x, y, ClientWidth, ClientHeight, flags));
     if (!window)
         ThrowSdlError("Cannot create the window");
     window_ = std::make_unique<FormWindow>();
     window_->window = std::move(window);
+    FollowDensity();
+}
+
+void TForm::FollowDensity()
+{
+    const DisplayScale::Density density = DisplayScale::ForWindow(window_->window.get());
+    if (density.scale == scale_ && density.pixelsPerPoint == window_->pixelsPerPoint)
+        return;
+    window_->pixelsPerPoint = density.pixelsPerPoint;
+    ScaleTo(density.scale);
+    // The window resizes around its picture, in the window system's units.
+    SDL_SetWindowSize(window_->window.get(), Scaling::Edge(ClientWidth, 1 / density.pixelsPerPoint),
+                      Scaling::Edge(ClientHeight, 1 / density.pixelsPerPoint));
+}
+
+void TForm::ScaleTo(double scale)
+{
+    if (designedClientWidth_ == 0) {
+        designedClientWidth_ = ClientWidth;
+        designedClientHeight_ = ClientHeight;
+    }
+    ClientWidth = Scaling::Edge(designedClientWidth_, scale);
+    ClientHeight = Scaling::Edge(designedClientHeight_, scale);
+    for (TControl* control : controls_)
+        control->ScaleTo(scale);
+    scale_ = scale;
+    Invalidate();
 }
 
 void TForm::Show()
@@ -228,6 +260,12 @@ void FormWindow::HandleEvent(TForm& form, const SDL_Event& event)
             if (form.visible_)
                 form.Paint();
             break;
+        // A window moved to a screen of another density (or a native Wayland window that has
+        // just learnt its output's scale) is scaled again.
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            if (form.window_)
+                form.FollowDensity();
+            break;
         case SDL_WINDOWEVENT_LEAVE:
             if (form.window_)
                 form.window_->shownCursor = nullptr;
@@ -238,7 +276,7 @@ void FormWindow::HandleEvent(TForm& form, const SDL_Event& event)
         }
         break;
     case SDL_MOUSEMOTION:
-        form.UpdateCursor(event.motion.x, event.motion.y);
+        form.UpdateCursor(form.window_->ToPixels(event.motion.x), form.window_->ToPixels(event.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN: {
         const SDL_MouseButtonEvent& press = event.button;
@@ -269,7 +307,7 @@ void FormWindow::HandleEvent(TForm& form, const SDL_Event& event)
             shift << ssAlt;
         if (press.clicks >= 2)
             shift << ssDouble;
-        form.MouseDown(button, shift, press.x, press.y);
+        form.MouseDown(button, shift, form.window_->ToPixels(press.x), form.window_->ToPixels(press.y));
         break;
     }
     }

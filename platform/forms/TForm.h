@@ -25,8 +25,9 @@ class FormWindow;
 
 // A top-level window. Its layout is read from the resource named after its class; the
 // window itself is created when the form is first shown, so constructing a form needs no
-// display. Pixels are never scaled: pictures and hot spots keep their designed positions
-// relative to each other at any screen density.
+// display. The layout is designed at 96 pixels per inch; when the window is created the
+// whole form is scaled as one to the desktop's density (DisplayScale): client size,
+// controls and pictures, so that hot spots stay over what the pictures show.
 class TForm : public TComponent, private LayoutContext {
 public:
     explicit TForm(TComponent* AOwner);
@@ -45,6 +46,11 @@ public:
 
     // For the application's event loop.
     std::uint32_t WindowID() const;
+
+    // Device pixels per designed pixel; 1 until the window is created.
+    double PixelScale() const { return scale_; }
+    // Takes the client size and every control from their designed sizes to the scale.
+    void ScaleTo(double scale);
 
     String Caption;
     int ClientWidth = 300;
@@ -77,6 +83,8 @@ private:
     void RemoveControl(TControl* control);
 
     void CreateWindow();
+    // Scales the form to the density its window's screen has now, when that has changed.
+    void FollowDensity();
     void Paint();
     void UpdateCursor(int x, int y);
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -93,4 +101,7 @@ private:
     std::vector<TControl*> controls_;
     std::unique_ptr<FormWindow> window_; // null until the window is first created
     bool visible_ = false;
+    double scale_ = 1;
+    int designedClientWidth_ = 0;
+    int designedClientHeight_ = 0;
 };

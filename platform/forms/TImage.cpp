@@ -1,12 +1,14 @@
 #include "forms/TImage.h"
 
 #include "core/Exception.h"
+#include "core/Resources.h"
+#include "forms/TForm.h"
 #include "graphics/TCanvas.h"
 #include "layout/LayoutValues.h"
 
 void TImage::Paint(TCanvas& canvas)
 {
-    const TGraphic* graphic = Picture.Graphic();
+    const TGraphic* graphic = Picture.GraphicAt(Parent() ? Parent()->PixelScale() : 1);
     if (!graphic)
         return;
     if (Stretch) {
@@ -27,6 +29,12 @@ const PropertyEntry kImageProperties[] = {
         TImage, "Picture.Data", if (v.kind != LayoutValue::Kind::Binary) Unexpected(v, "binary data in { }"); try {
             self.Picture.LoadFromData(v.binary);
         } catch (const EInvalidGraphic& e) { throw EReadError(e.Message()); }),
+    // The name of the built-in resource holding the picture's PNG render for twice the density.
+    PROPERTY(
+        TImage, "Picture.Data2x",
+        try { self.Picture.SetData2x(FindResource(Text(v).ToUtf8())); } catch (const EResNotFound& e) {
+            throw EReadError(e.Message());
+        }),
     PROPERTY(TImage, "Stretch", self.Stretch = Bool(v)),
     PROPERTY(TImage, "Center", self.Center = Bool(v)),
     PROPERTY(TImage, "Proportional", self.Proportional = Bool(v)),

@@ -10,6 +10,7 @@
 // transparent huge pages: where the kernel takes them, a 1 MiB picture costs one page fault
 // instead of 256, which matters on virtual machines where a fault costs microseconds. Where
 // it does not, the mapping behaves like any other and only the touched pages are used.
+// Benchmark row that shows it pays: "Start-up to window shown (mapped and painted)".
 struct PixelMemory {
     // Blocks from this size up get their own mapping.
     static constexpr std::size_t kLargeBlock = 256 * 1024;

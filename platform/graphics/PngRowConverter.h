@@ -20,12 +20,9 @@ public:
     void Convert(const std::uint8_t* row, std::uint32_t* out) const;
 
 private:
-    void ConvertRgb(const std::uint8_t* row, std::uint32_t* out) const;
-
     std::uint8_t colourType_;
     std::size_t width_;
     const std::uint32_t* palette_;
     std::size_t paletteSize_;
     std::uint32_t colourKey_;
-    bool vectorShuffle_ = false;
 };

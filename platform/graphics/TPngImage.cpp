@@ -5,7 +5,11 @@
 
 void TPngImage::LoadFromBytes(std::span<const std::uint8_t> data)
 {
-    Bitmap bitmap = PngDecoder::Decode(data);
+    Assign(PngDecoder::Decode(data));
+}
+
+void TPngImage::Assign(Bitmap bitmap)
+{
     // The surface borrows the pixels, which this object keeps alive next to it.
     bool opaque = bitmap.opaque;
     if (!opaque) {

@@ -7,6 +7,9 @@
 class TPngImage : public TGraphic {
 public:
     void LoadFromBytes(std::span<const std::uint8_t> data) override;
+    // Takes pixels decoded (or resized) elsewhere.
+    void Assign(Bitmap bitmap);
+    const Bitmap& Image() const { return bitmap_; }
 
 private:
     Bitmap bitmap_;

@@ -35,6 +35,11 @@ def background_png():
     return os.path.join(SOURCE_DIR, "resources", "background.png")
 
 
+def background_2x_png():
+    """The picture's render for screens of twice the density."""
+    return os.path.join(SOURCE_DIR, "resources", "background-2x.png")
+
+
 def output_dir():
     """Where screenshots and failing recordings go: beside the binaries, out of the source tree."""
     path = os.environ.get("VT_E2E_OUTPUT") or os.path.join(os.path.dirname(bin_dir()), "e2e-output")

@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from harness import paths, session, xlib
+from harness import cursors, paths, session
 from harness.tuner import MARK_SIZE, MARKS, mark_centre, wait_for
 
 
@@ -41,24 +41,17 @@ def _points():
 class CursorCase(session.TunerTestCase):
     @classmethod
     def setUpClass(cls):
-        x = session._session.x
-        # Reference images: the hand an X program gets by asking for the pointing hand, the
-        # arrow, and the root window's own cursor (what a window shows when it asks for none).
-        cls.hand = x.font_cursor_shape(xlib.XC_hand2, at=(2100, 1300))
-        cls.arrow = x.font_cursor_shape(xlib.XC_left_ptr, at=(2100, 1300))
-        x.move_pointer(2190, 1390)
-        time.sleep(0.2)
-        cls.root_cursor = x.cursor_image()
+        cls.cursors = cursors.Cursors(session._session.x)
+        cls.hand = cls.cursors.hand
+        cls.arrow = cls.cursors.arrow
+        cls.root_cursor = cls.cursors.root
 
     def is_arrow(self, shape):
-        return shape in (self.arrow, self.root_cursor)
+        return self.cursors.is_arrow(shape)
 
     def cursor_at(self, point, inside, timeout=3):
         """Moves to point and waits for the cursor it should show; returns the shape seen last."""
-        self.tuner.move_to(*point)
-        want = (lambda s: s == self.hand) if inside else self.is_arrow
-        shape = wait_for(lambda: (lambda s: s if want(s) else None)(self.session.x.cursor_image()), timeout)
-        return shape or self.session.x.cursor_image()
+        return self.cursors.at(self.tuner, point, inside, timeout)
 
 
 class CursorTest(CursorCase):

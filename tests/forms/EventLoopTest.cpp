@@ -274,8 +274,9 @@ TEST_F(EventLoop, TheLoopRunsOnWhenMemoryRunsOutWhileTheFallbackBoxShows)
             SDL_DelEventWatch(DismissBoxes, this);
             EXPECT_FALSE(escaped) << c.kind << ", allocation " << n << " failing: the error left the loop";
             EXPECT_TRUE(ranOn) << c.kind << ", allocation " << n << " failing: the loop stopped";
-            if (failed && boxCount == 0)
+            if (failed && boxCount == 0) {
                 EXPECT_NE(output.find(c.text), std::string::npos) << c.kind << ", allocation " << n << ": unseen";
+            }
             const bool done = !failed;
             boxCount = 0;
             TearDown();

@@ -113,7 +113,7 @@ TEST_F(MainForm, PicturePutsTheLabelsUnderTheMarks)
     for (int i = 0; i < 4; ++i) {
         const auto [x, y] = squares[i];
         // The orange square's corners lie inside its mark, with a margin of one to four pixels.
-        for (const auto [cx, cy] : {std::pair{x, y}, {x + 27, y}, {x, y + 27}, {x + 27, y + 27}}) {
+        for (const auto& [cx, cy] : {std::pair{x, y}, {x + 27, y}, {x, y + 27}, {x + 27, y + 27}}) {
             EXPECT_EQ(rgb(cx, cy), 0xFFA800u) << "square " << i << " at " << cx << "," << cy;
             EXPECT_EQ(form->ControlAt(cx, cy), marks[i]);
         }

@@ -1,0 +1,62 @@
+#include "forms/DisplayScale.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+// The whole text as a number, or NaN when anything else is in it.
+double Number(std::string_view text)
+{
+    double value = NAN;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return NAN;
+    return value;
+}
+
+} // namespace
+
+double DisplayScale::Sane(double scale)
+{
+    // NaN fails both comparisons and falls through to 1 with the other absurd values.
+    if (scale >= 1 && scale <= kMax)
+        return scale;
+    return 1;
+}
+
+std::string_view DisplayScale::XftDpi(std::string_view resources)
+{
+    while (!resources.empty()) {
+        const auto end = resources.find('\n');
+        const std::string_view line = resources.substr(0, end);
+        resources = end == std::string_view::npos ? std::string_view() : resources.substr(end + 1);
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos && Trim(line.substr(0, colon)) == "Xft.dpi")
+            return Trim(line.substr(colon + 1));
+    }
+    return {};
+}
+
+double DisplayScale::FromX11Settings(const char* gdkScale, std::string_view resources)
+{
+    // GTK lets a set GDK_SCALE decide alone, so a broken one gives 1 rather than Xft.dpi.
+    if (gdkScale && *gdkScale) {
+        const double scale = Number(Trim(gdkScale));
+        return scale == std::floor(scale) ? Sane(scale) : 1;
+    }
+    const std::string_view dpi = XftDpi(resources);
+    if (dpi.empty())
+        return 1;
+    return Sane(Number(dpi) / 96);
+}
