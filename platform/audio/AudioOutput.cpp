@@ -59,13 +59,13 @@ void AudioOutput::Shutdown()
 AudioError AudioOutput::OpenDevice()
 {
     active_ = nullptr;
-    if (WantsSoundServer()) {
-        const AudioError e = pulse_.Open();
+    if (server_ && WantsSoundServer()) {
+        const AudioError e = server_->Open();
         // SDL would wait for a hung server too, and far longer.
-        if (e && pulse_.ServerHung())
+        if (e && server_->ServerHung())
             return e;
         if (!e)
-            active_ = &pulse_;
+            active_ = server_.get();
     }
     if (!active_) {
         if (const AudioError e = sdl_.Open())

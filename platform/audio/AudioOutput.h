@@ -1,11 +1,12 @@
 #pragma once
 
 #include "audio/AudioSink.h"
-#include "audio/PulseOutput.h"
 #include "audio/SdlOutput.h"
+#include "audio/SoundServer.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 // The program's one audio output. It plays through the desktop's sound server when one runs
 // (PulseOutput) and through SDL otherwise (SdlOutput): on plain ALSA, and whenever
@@ -50,7 +51,7 @@ private:
     void OnReleaseDeadline();
 
     SdlOutput sdl_;
-    PulseOutput pulse_;
+    std::unique_ptr<OutputBackend> server_ = MakeSoundServerOutput();
     OutputBackend* active_ = nullptr;
     std::shared_ptr<const SoundBuffer> current_;
     std::uint64_t nextVoice_ = 1;

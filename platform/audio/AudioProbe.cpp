@@ -1,6 +1,7 @@
 #include "audio/AudioProbe.h"
 
 #include "audio/AudioOutput.h"
+#include "audio/PulseOutput.h"
 #include "audio/WaveDecoder.h"
 
 void AudioProbe::UseSink(AudioSink* sink)
@@ -26,7 +27,7 @@ std::uint64_t AudioProbe::DeviceOpens()
 bool AudioProbe::OnSoundServer()
 {
     const AudioOutput& output = AudioOutput::Instance();
-    return output.active_ == &output.pulse_ && output.pulse_.IsOpen();
+    return output.server_ && output.active_ == output.server_.get() && output.server_->IsOpen();
 }
 
 std::int64_t AudioProbe::FirstCopyNanos()
@@ -34,8 +35,9 @@ std::int64_t AudioProbe::FirstCopyNanos()
     const AudioOutput& output = AudioOutput::Instance();
     if (output.active_ == &output.sdl_)
         return output.sdl_.mixer_.FirstCopyNanos();
-    if (output.active_ == &output.pulse_)
-        return output.pulse_.renderer_.mixer_.FirstCopyNanos();
+    // The sound server's output is a PulseOutput wherever there is one (SoundServerLinux.cpp).
+    if (output.server_ && output.active_ == output.server_.get())
+        return static_cast<const PulseOutput&>(*output.server_).renderer_.mixer_.FirstCopyNanos();
     return 0;
 }
 

@@ -20,6 +20,8 @@ public:
     virtual bool IsOpen() const = 0;
     // The output was open but stopped consuming sound (its server went away).
     virtual bool Lost() = 0;
+    // The last Open failed because the server answered too late; nothing else would do better.
+    virtual bool ServerHung() const { return false; }
     // Plays samples[from, to) from now on, fading out whatever sounded.
     virtual void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice) = 0;
     // Cuts the current voice off with a short fade, if `voice` is still the current one; the

@@ -52,7 +52,7 @@ public:
     std::uint64_t CurrentVoice() override;
 
     // The last Open failed because a server took the connection and then did not answer.
-    bool ServerHung() const { return hung_; }
+    bool ServerHung() const override { return hung_; }
 
 private:
     friend class AudioProbe;

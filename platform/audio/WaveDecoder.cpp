@@ -1,19 +1,16 @@
 #include "audio/WaveDecoder.h"
 
+#include "audio/SoundFile.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <list>
-#include <malloc.h>
 #include <mutex>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,37 +28,12 @@ using RwHandle = std::unique_ptr<SDL_RWops, RwCloser>;
 using WavBuffer = std::unique_ptr<Uint8, WavFree>;
 using StreamHandle = std::unique_ptr<SDL_AudioStream, StreamFree>;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 AudioError SdlFailure(AudioError::Kind kind)
 {
     return AudioError::FromLibrary(kind, nullptr, SDL_GetError());
 }
 
-AudioError SystemFailure(AudioError::Kind kind, int error)
-{
-    return AudioError::FromLibrary(kind, nullptr, std::strerror(error));
-}
-
 // What the user is told besides the kind when a file fails a check of our own.
-const char* const kNotAFile = "it is a folder, a pipe or a device, not an ordinary file";
 const char* const kTooLong = "it is longer than a tone can be";
 const char* const kNoSound = "it holds no sound";
 const char* const kEmpty = "the file is empty";
@@ -75,49 +47,16 @@ void SetWaveHints()
         // A cut-off file plays the whole frames it has rather than being refused.
         SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "dropframe");
         SDL_SetHint(SDL_HINT_WAVE_FACT_CHUNK, "ignore");
-        // Decoding passes a few megabytes through short-lived buffers. Served from mmap they
-        // go back to the system when freed, instead of staying in the heap for good once
-        // the allocator has raised its own threshold.
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        // Decoding passes a few megabytes through short-lived buffers.
+        SoundFile::ReturnLargeBlocksToSystem();
     });
 }
 
-AudioError OpenErrno(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-        return SystemFailure(AudioError::Kind::NoSuchFile, error);
-    case ENXIO: // a socket or a FIFO whose other end is not there
-    case ENODEV:
-        return AudioError(AudioError::Kind::Unreadable, kNotAFile);
-    default:
-        return SystemFailure(AudioError::Kind::Unreadable, error);
-    }
-}
-
-struct CacheKey {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    timespec modified;
-    timespec changed;
-
-    bool operator==(const CacheKey& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
-            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
-            && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
 // The last few sounds loaded, newest first. A tuner plays the same handful of notes.
 constexpr std::size_t kCacheEntries = 4;
-std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>>& Cache()
+std::list<std::pair<SoundFile::Identity, std::shared_ptr<const SoundBuffer>>>& Cache()
 {
-    static auto& cache = *new std::list<std::pair<CacheKey, std::shared_ptr<const SoundBuffer>>>;
+    static auto& cache = *new std::list<std::pair<SoundFile::Identity, std::shared_ptr<const SoundBuffer>>>;
     return cache;
 }
 
@@ -189,48 +128,24 @@ bool FindPlainSamples(std::span<const std::uint8_t> head, std::size_t& offset, s
     return false;
 }
 
-// Reads up to out.size() bytes at `offset`; how many it got, or -1 on a read error.
-ssize_t ReadAt(int fd, std::uint8_t* out, std::size_t size, off_t offset)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
-        if (n > 0)
-            got += static_cast<std::size_t>(n);
-        else if (n == 0)
-            break; // the file shrank under us
-        else if (errno != EINTR)
-            return -1;
-    }
-    return static_cast<ssize_t>(got);
-}
-
 } // namespace
 
 AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out)
 {
     out.reset();
-    const std::string bytes = path.ToBytes();
-    if (bytes.empty())
+    if (path.IsEmpty())
         return AudioError(AudioError::Kind::NoSuchFile, "no file name was given");
-    if (bytes.find('\0') != std::string::npos)
-        return AudioError(AudioError::Kind::NoSuchFile, "the name holds a null character");
 
-    // Non-blocking so that a FIFO without a writer cannot hold the GUI thread in open().
-    FileDescriptor fd(::open(bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return OpenErrno(errno);
-    struct stat st { };
-    if (::fstat(fd.get(), &st) != 0)
-        return SystemFailure(AudioError::Kind::Unreadable, errno);
-    if (!S_ISREG(st.st_mode))
-        return AudioError(AudioError::Kind::Unreadable, kNotAFile);
-    if (st.st_size == 0)
+    SoundFile file;
+    if (const AudioError e = file.Open(path))
+        return e;
+    if (file.Size() == 0)
         return AudioError(AudioError::Kind::NotWave, kEmpty);
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
+    if (file.Size() > kMaxFileBytes)
         return AudioError(AudioError::Kind::CannotPlay, kTooLong);
+    const std::size_t fileSize = static_cast<std::size_t>(file.Size());
 
-    const CacheKey key{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    const SoundFile::Identity& key = file.Id();
     auto& cache = Cache();
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->first == key) {
@@ -247,15 +162,14 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
     // A file already in the output format is read straight into the sound, without the copies
     // SDL's decoder makes into fresh pages (row "First press: decode + open output").
     std::array<std::uint8_t, 4096> head;
-    const ssize_t headBytes = ReadAt(fd.get(), head.data(), head.size(), 0);
+    const std::int64_t headBytes = file.ReadAt(head.data(), head.size(), 0);
     if (headBytes < 0)
-        return SystemFailure(AudioError::Kind::Unreadable, errno);
+        return file.ReadError();
     std::size_t offset = 0;
     std::size_t length = 0;
     if (std::endian::native == std::endian::little
         && FindPlainSamples(std::span(head.data(), static_cast<std::size_t>(headBytes)), offset, length)) {
-        const std::size_t available
-            = static_cast<std::size_t>(st.st_size) - std::min(offset, static_cast<std::size_t>(st.st_size));
+        const std::size_t available = fileSize - std::min(offset, fileSize);
         const std::size_t frames = std::min(length, available) / sizeof(Sample);
         if (frames == 0)
             return AudioError(AudioError::Kind::CannotPlay, kNoSound);
@@ -267,10 +181,9 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
         } catch (const std::bad_alloc&) {
             return AudioError(AudioError::Kind::OutOfMemory);
         }
-        const ssize_t got = ReadAt(fd.get(), reinterpret_cast<std::uint8_t*>(sound->data()), frames * sizeof(Sample),
-                                   static_cast<off_t>(offset));
+        const std::int64_t got = file.ReadAt(sound->data(), frames * sizeof(Sample), offset);
         if (got < 0)
-            return SystemFailure(AudioError::Kind::Unreadable, errno);
+            return file.ReadError();
         sound->resize(static_cast<std::size_t>(got) / sizeof(Sample));
         if (sound->empty())
             return AudioError(AudioError::Kind::CannotPlay, kNoSound);
@@ -280,23 +193,15 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
     }
     std::vector<std::uint8_t> data;
     try {
-        data.resize(static_cast<std::size_t>(st.st_size));
+        data.resize(fileSize);
     } catch (const std::bad_alloc&) {
         return AudioError(AudioError::Kind::OutOfMemory);
     }
-    // Every pass either makes progress or ends the loop, so it is bounded by the size.
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            break; // the file shrank under us; the decoder judges what is left
-        } else if (errno != EINTR) {
-            return SystemFailure(AudioError::Kind::Unreadable, errno);
-        }
-    }
-    data.resize(got);
+    const std::int64_t got = file.ReadAt(data.data(), data.size(), 0);
+    if (got < 0)
+        return file.ReadError();
+    // The file may have shrunk under us; the decoder judges what is left.
+    data.resize(static_cast<std::size_t>(got));
 
     auto sound = std::make_shared<SoundBuffer>();
     if (const AudioError e = Decode(data, *sound))

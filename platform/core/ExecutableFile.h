@@ -30,9 +30,10 @@ struct ExecutableFile {
     // The file name it goes by, for titles; known even where its path is not.
     String name;
 
-    // The running executable, from /proc/self/exe when that can be read, else from the clues.
+    // The running executable: on Linux from /proc/self/exe when that can be read, else from
+    // the clues; on Windows from GetModuleFileNameW (ExecutableFileWindows.cpp).
     static ExecutableFile Running();
-    // The executable the clues lead to: the path it was started by made absolute, a final
+    // Linux: the executable the clues lead to: the path it was started by made absolute, a final
     // symbolic link followed so that the directory is the one the file lies in, and taken only
     // when it is still the running image (where the system can no longer tell, when it is a
     // regular file).

@@ -2,16 +2,15 @@
 
 #include <string>
 
-#include <locale.h>
-#include <unistd.h>
-#include <wctype.h>
-
 namespace {
 
 std::size_t AfterLastSeparator(const String& path)
 {
-    const auto pos = path.u16().find_last_of(u'/');
-    return pos == std::u16string::npos ? 0 : pos + 1;
+    const std::u16string& text = path.u16();
+    for (std::size_t i = text.size(); i > 0; --i)
+        if (IsPathDelimiter(text[i - 1]))
+            return i;
+    return 0;
 }
 
 bool IsHighSurrogate(char16_t u)
@@ -21,23 +20,6 @@ bool IsHighSurrogate(char16_t u)
 bool IsLowSurrogate(char16_t u)
 {
     return u >= 0xDC00 && u <= 0xDFFF;
-}
-
-// glibc's C.UTF-8 carries Unicode's simple case mappings whatever the user's locale is.
-// Loading it takes about 0.4 ms, so ASCII, the usual case, is mapped without it.
-// Where it is not installed, characters beyond ASCII keep their case.
-locale_t UnicodeLocale()
-{
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-    return locale;
-}
-
-char32_t LowerCase(char32_t c)
-{
-    if (c < 0x80)
-        return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c;
-    const locale_t locale = UnicodeLocale();
-    return locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale)) : c;
 }
 
 void AppendUtf16(std::u16string& out, char32_t c)
@@ -77,23 +59,7 @@ String AnsiLowerCase(const String& text)
             out += in[i];
             continue;
         }
-        AppendUtf16(out, LowerCase(c));
+        AppendUtf16(out, UnicodeLowerCase(c));
     }
     return String(std::move(out));
-}
-
-String ReadLinkTarget(const String& path)
-{
-    const std::string linkPath = path.ToBytes();
-    // readlink fills the whole buffer when the target may have been cut; then try a bigger one.
-    for (std::size_t size = 256;; size *= 2) {
-        std::string buffer(size, '\0');
-        const ssize_t length = readlink(linkPath.c_str(), buffer.data(), buffer.size());
-        if (length < 0)
-            return {};
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(length));
-            return String::FromBytes(buffer);
-        }
-    }
 }

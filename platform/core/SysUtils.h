@@ -11,6 +11,13 @@ String ExtractFileName(const String& path);
 // characters outside the BMP count as one each, and lone surrogates stay as they are.
 String AnsiLowerCase(const String& text);
 
-// The target of the symbolic link at `path`, however long; empty when `path` is not a
+// The platform's own parts, one backend file each (SysUtilsLinux.cpp, SysUtilsWindows.cpp).
+
+// Whether the character separates a path's directories: "/" on Linux, "\\" and "/" on Windows.
+bool IsPathDelimiter(char16_t c);
+// Unicode's simple lower-case mapping of one character, as the system's tables have it.
+char32_t UnicodeLowerCase(char32_t c);
+
+// Linux: the target of the symbolic link at `path`, however long; empty when `path` is not a
 // link or cannot be read.
 String ReadLinkTarget(const String& path);

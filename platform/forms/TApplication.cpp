@@ -95,6 +95,9 @@ void TApplication::InitializeVideo()
     // A flat picture needs no GPU: the window draws through the windowing system's own
     // shared-memory images, which keeps start-up quick and memory small.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Windows: the window takes the executable's own icon by its resource id, which also
+    // works from a folder deeper than SDL's search by file name reaches.
+    SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw EPlatformError(String(std::string("Cannot open the display: ") + SDL_GetError()));
     // With no display reachable SDL falls back on drivers that show nothing; a window there

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ TEST(Application, ExeNameIsTheRunningExecutable)
 {
     ASSERT_NE(Application, nullptr);
     const std::string exe = Application->ExeName.ToBytes();
-    EXPECT_EQ(exe.front(), '/');
+    EXPECT_TRUE(std::filesystem::path(Application->ExeName.u16()).is_absolute()) << exe;
     EXPECT_NE(exe.find("test_forms"), std::string::npos) << exe;
     EXPECT_EQ(Application->Title, TApplication::TitleFromExeName(Application->ExeName));
 }

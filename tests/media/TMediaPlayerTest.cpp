@@ -145,7 +145,9 @@ const Scenario kScenarios[] = {
      .sounding = 'B'},
     {.name = "MissingFileRaisesAndLeavesSilence",
      .acts = {Act::PressA, Act::Pull300ms, Act::PressMissing},
-     .raised = "Cannot find the sound file: No such file or directory"},
+     // Followed by the system's own words, which differ between systems.
+     .raised = "Cannot find the sound file: ",
+     .raisedStartsWith = true},
     {.name = "TextFileIsNotAWaveFile",
      .acts = {Act::PressA, Act::Pull300ms, Act::PressText},
      .raised = "The file is not a WAV file: ",

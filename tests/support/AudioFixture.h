@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -88,9 +89,11 @@ class AudioFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/vt-media-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir = name;
+        // A name no other test or run has taken: create_directory fails on one that exists.
+        std::random_device random;
+        do
+            dir = std::filesystem::temp_directory_path() / ("vt-media-" + std::to_string(random()));
+        while (!std::filesystem::create_directory(dir));
         AudioProbe::UseSink(&sink);
         AudioProbe::ClearCache();
     }

@@ -1,0 +1,131 @@
+#include "audio/SoundFile.h"
+
+#include <algorithm>
+#include <string>
+
+#include <windows.h>
+
+namespace {
+
+// The path as Windows takes it whole: a full path gets the \\?\ prefix, which lifts the
+// MAX_PATH limit of 260 characters (an install folder may lie deeper) and which takes only
+// backslashes. String and wchar_t are both UTF-16, so no character is lost.
+std::wstring SystemPath(const String& path)
+{
+    std::wstring wide(reinterpret_cast<const wchar_t*>(path.c_str()), path.Length());
+    const bool drive = wide.size() >= 3 && wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/');
+    const bool share
+        = wide.size() >= 2 && (wide[0] == L'\\' || wide[0] == L'/') && (wide[1] == L'\\' || wide[1] == L'/');
+    if (wide.starts_with(L"\\\\?\\") || (!drive && !share))
+        return wide;
+    for (wchar_t& c : wide)
+        if (c == L'/')
+            c = L'\\';
+    return drive ? L"\\\\?\\" + wide : L"\\\\?\\UNC\\" + wide.substr(2);
+}
+
+// The system's own words for an error.
+AudioError SystemFailure(AudioError::Kind kind, DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length
+        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string words(reinterpret_cast<const char16_t*>(text ? text : L""), length);
+    LocalFree(text);
+    while (!words.empty() && (words.back() == u'\n' || words.back() == u'\r' || words.back() == u'.'))
+        words.pop_back();
+    if (words.empty())
+        words = u"error " + String(std::to_string(error)).u16();
+    return AudioError::FromLibrary(kind, nullptr, String(std::move(words)).ToUtf8().c_str());
+}
+
+AudioError OpenError(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+        return SystemFailure(AudioError::Kind::NoSuchFile, error);
+    default:
+        return SystemFailure(AudioError::Kind::Unreadable, error);
+    }
+}
+
+std::uint64_t Join(DWORD high, DWORD low)
+{
+    return static_cast<std::uint64_t>(high) << 32 | low;
+}
+
+} // namespace
+
+SoundFile::~SoundFile()
+{
+    if (handle_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+AudioError SoundFile::Open(const String& path)
+{
+    if (path.u16().find(u'\0') != std::u16string::npos)
+        return AudioError(AudioError::Kind::NoSuchFile, "the name holds a null character");
+    const std::wstring systemPath = SystemPath(path);
+    const DWORD attributes = GetFileAttributesW(systemPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return AudioError(AudioError::Kind::Unreadable, kNotAFile);
+    // Others may go on reading, writing or replacing the file while it is read.
+    const HANDLE file
+        = CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return OpenError(GetLastError());
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    // A pipe or a device opened by name would block a read on the GUI thread.
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return AudioError(AudioError::Kind::Unreadable, kNotAFile);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return SystemFailure(AudioError::Kind::Unreadable, GetLastError());
+    size_ = Join(info.nFileSizeHigh, info.nFileSizeLow);
+    id_ = {info.dwVolumeSerialNumber,
+           Join(info.nFileIndexHigh, info.nFileIndexLow),
+           size_,
+           Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
+           Join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime),
+           0,
+           0};
+    return AudioError();
+}
+
+std::int64_t SoundFile::ReadAt(void* out, std::size_t size, std::uint64_t offset)
+{
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    std::size_t got = 0;
+    while (got < size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + got);
+        at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+        DWORD n = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(handle_), bytes + got, chunk, &n, &at)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF)
+                break;
+            readError_ = SystemFailure(AudioError::Kind::Unreadable, error);
+            return -1;
+        }
+        if (n == 0)
+            break; // the file shrank under us
+        got += n;
+    }
+    return static_cast<std::int64_t>(got);
+}
+
+void SoundFile::ReturnLargeBlocksToSystem()
+{
+    // The Windows heap hands blocks of this size back to the system by itself.
+}

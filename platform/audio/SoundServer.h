@@ -1,0 +1,10 @@
+#pragma once
+
+#include "audio/OutputBackend.h"
+
+#include <memory>
+
+// The output to the desktop's sound server where the platform has one beside SDL's audio,
+// one backend file per platform: the PulseAudio protocol's stream (PulseOutput) on Linux;
+// none on Windows, whose audio service SDL's own WASAPI driver reaches.
+std::unique_ptr<OutputBackend> MakeSoundServerOutput();

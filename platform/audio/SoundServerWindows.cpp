@@ -1,0 +1,6 @@
+#include "audio/SoundServer.h"
+
+std::unique_ptr<OutputBackend> MakeSoundServerOutput()
+{
+    return nullptr;
+}

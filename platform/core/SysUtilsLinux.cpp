@@ -1,0 +1,49 @@
+#include "core/SysUtils.h"
+
+#include <string>
+
+#include <locale.h>
+#include <unistd.h>
+#include <wctype.h>
+
+namespace {
+
+// glibc's C.UTF-8 carries Unicode's simple case mappings whatever the user's locale is.
+locale_t UnicodeLocale()
+{
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return locale;
+}
+
+} // namespace
+
+bool IsPathDelimiter(char16_t c)
+{
+    return c == u'/';
+}
+
+char32_t UnicodeLowerCase(char32_t c)
+{
+    // Loading the locale takes about 0.4 ms, so ASCII, the usual case, is mapped without it.
+    // Where it is not installed, characters beyond ASCII keep their case.
+    if (c < 0x80)
+        return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c;
+    const locale_t locale = UnicodeLocale();
+    return locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale)) : c;
+}
+
+String ReadLinkTarget(const String& path)
+{
+    const std::string linkPath = path.ToBytes();
+    // readlink fills the whole buffer when the target may have been cut; then try a bigger one.
+    for (std::size_t size = 256;; size *= 2) {
+        std::string buffer(size, '\0');
+        const ssize_t length = readlink(linkPath.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(length));
+            return String::FromBytes(buffer);
+        }
+    }
+}

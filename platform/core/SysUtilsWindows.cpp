@@ -1,0 +1,31 @@
+#include "core/SysUtils.h"
+
+#include <windows.h>
+
+bool IsPathDelimiter(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
+
+char32_t UnicodeLowerCase(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c;
+    wchar_t in[2];
+    int length = 1;
+    if (c < 0x10000) {
+        in[0] = static_cast<wchar_t>(c);
+    } else {
+        in[0] = static_cast<wchar_t>(0xD800 | ((c - 0x10000) >> 10));
+        in[1] = static_cast<wchar_t>(0xDC00 | ((c - 0x10000) & 0x3FF));
+        length = 2;
+    }
+    wchar_t out[4];
+    const int got = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, in, length, out, 4, nullptr, nullptr, 0);
+    // The simple mapping keeps one character one character; anything else keeps its case.
+    if (got == 1 && (out[0] < 0xD800 || out[0] > 0xDFFF))
+        return out[0];
+    if (got == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
+        return 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) + (out[1] - 0xDC00);
+    return c;
+}

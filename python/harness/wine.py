@@ -1,0 +1,99 @@
+"""The Windows build under Wine: a private prefix per test module, on the module's own X server
+and sound server, and tuners started in it through the same Tuner class as on Linux.
+
+Wine's PulseAudio driver plays to the module's sound server (PULSE_SERVER), and the program's
+SDL reaches it through WASAPI, as it reaches Windows' audio service on Windows.
+"""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+from . import paths, servers, tuner
+
+WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
+
+
+def build_dir():
+    return os.environ.get("VT_WINDOWS_BUILD_DIR") or os.path.join(paths.SOURCE_DIR, "build-windows")
+
+
+def tuner_exe():
+    return os.path.join(build_dir(), "bin", "violin-tuner.exe")
+
+
+def skip_reason():
+    if not os.path.exists(WINE):
+        return "Wine is not installed"
+    missing = servers.missing_tools("Xvfb")
+    return "not installed: " + ", ".join(missing) if missing else None
+
+
+class Prefix:
+    """A Wine prefix of its own under the Windows build tree, made for one session and removed after it."""
+
+    def __init__(self, session):
+        self.session = session
+        self.path = os.path.join(build_dir(), "wine", "e2e-%d" % os.getpid())
+
+    def env(self):
+        env = {"WINEPREFIX": self.path, "WINEARCH": "win64", "WINEDEBUG": "-all",
+               # Neither the .NET runtime nor the HTML engine is needed; Wine would offer to fetch them.
+               "WINEDLLOVERRIDES": "mscoree,mshtml=",
+               # SDL for Windows has no driver of that name; WASAPI is Windows' own audio interface.
+               "SDL_AUDIODRIVER": "wasapi"}
+        return env
+
+    def _run(self, *argv, timeout=300):
+        env = dict(os.environ)
+        env.update(self.session.env())
+        env.update(self.env())
+        subprocess.run(list(argv), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=timeout, check=False)
+
+    def start(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+        os.makedirs(self.path)
+        # Made now, once, rather than by the first tuner under a test's time limit.
+        self._run(WINE, "wineboot", "--init")
+        self._run(WINESERVER, "-w")
+        return self
+
+    def stop(self):
+        self._run(WINESERVER, "-k", timeout=30)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+    def launch(self, testcase, exe=None, env=None, **kwargs):
+        """A Tuner running the Windows executable in this prefix, stopped after the test."""
+        t = tuner.Tuner(self.session, exe=exe or tuner_exe(), wrapper=[WINE], env=dict(self.env(), **(env or {})),
+                        **kwargs)
+        testcase.addCleanup(lambda: t.stop(keep_as="wine-" + testcase.id().split(".")[-1]
+                                           if testcase._failed() else None))
+        return t
+
+
+_prefix = None
+
+
+def start_module(session_module, with_sound=True):
+    """For setUpModule: the servers and the prefix, or a skip when Wine is missing."""
+    global _prefix
+    reason = skip_reason()
+    if reason:
+        raise unittest.SkipTest(reason)
+    _prefix = Prefix(session_module.start_module(with_sound)).start()
+    return _prefix
+
+
+def stop_module(session_module):
+    global _prefix
+    if _prefix:
+        _prefix.stop()
+        _prefix = None
+    session_module.stop_module()
+
+
+def prefix():
+    return _prefix

@@ -1,0 +1,118 @@
+#include "WindowsFolders.h"
+#include "audio/AudioProbe.h"
+#include "audio/WaveDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+using namespace vtest;
+
+namespace {
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A tenth of a second of 440 Hz in the output format, as a whole WAV file.
+std::vector<std::uint8_t> Tone()
+{
+    constexpr std::uint32_t frames = AudioSink::kSampleRate / 10;
+    std::vector<std::uint8_t> file = {'R', 'I', 'F', 'F'};
+    Put32(file, 36 + frames * 2);
+    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0});
+    Put32(file, AudioSink::kSampleRate);
+    Put32(file, AudioSink::kSampleRate * 2);
+    file.insert(file.end(), {2, 0, 16, 0, 'd', 'a', 't', 'a'});
+    Put32(file, frames * 2);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto sample
+            = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265358979 * 440 * i / AudioSink::kSampleRate));
+        file.push_back(static_cast<std::uint8_t>(sample & 0xFF));
+        file.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xFF));
+    }
+    return file;
+}
+
+bool WriteFileAt(const std::wstring& path, const std::vector<std::uint8_t>& bytes)
+{
+    const HANDLE file
+        = CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok
+        = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+class SoundFileWindows : public ::testing::Test {
+protected:
+    SoundFileWindows() { AudioProbe::ClearCache(); }
+    ~SoundFileWindows() override { AudioProbe::ClearCache(); }
+
+    TempFolder base{L"vt-soundfile-"};
+};
+
+} // namespace
+
+// The tuner builds a tone's path from its own folder's, as Windows names it: a plain full
+// path, whatever its script and length.
+TEST_F(SoundFileWindows, TonesOpenInFoldersOfAnyScriptAndDepth)
+{
+    const std::vector<std::uint8_t> tone = Tone();
+    for (const FolderCase& c : InstallFolders()) {
+        const std::wstring path = base.Make(c.folder) + L"\\a1.wav";
+        ASSERT_TRUE(WriteFileAt(path, tone)) << c.what;
+        std::shared_ptr<const SoundBuffer> sound;
+        EXPECT_EQ(WaveDecoder::Load(FromWide(path), sound).GetKind(), AudioError::Kind::None) << c.what;
+        ASSERT_TRUE(sound) << c.what;
+        EXPECT_EQ(sound->size(), AudioSink::kSampleRate / 10u) << c.what;
+    }
+}
+
+TEST_F(SoundFileWindows, FailuresSayWhatWentWrong)
+{
+    const std::wstring folder = base.Make(L"Тоны");
+    ASSERT_TRUE(WriteFileAt(folder + L"\\empty.wav", {}));
+    struct Case {
+        std::wstring path;
+        AudioError::Kind expected;
+    } cases[] = {
+        {folder + L"\\missing.wav", AudioError::Kind::NoSuchFile},
+        {base.path() + L"\\no such folder\\a1.wav", AudioError::Kind::NoSuchFile},
+        {folder, AudioError::Kind::Unreadable},
+        {folder + L"\\empty.wav", AudioError::Kind::NotWave},
+        {L"", AudioError::Kind::NoSuchFile},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<const SoundBuffer> sound;
+        EXPECT_EQ(WaveDecoder::Load(FromWide(c.path), sound).GetKind(), c.expected) << FromWide(c.path).ToUtf8();
+        EXPECT_FALSE(sound);
+    }
+}
+
+TEST_F(SoundFileWindows, ChangedFileIsReadAgain)
+{
+    const std::wstring path = base.Make(L"changed") + L"\\a1.wav";
+    std::vector<std::uint8_t> tone = Tone();
+    ASSERT_TRUE(WriteFileAt(path, tone));
+    std::shared_ptr<const SoundBuffer> first;
+    ASSERT_EQ(WaveDecoder::Load(FromWide(path), first).GetKind(), AudioError::Kind::None);
+    // Half the samples: a new size, whatever the file times' resolution.
+    tone.resize(tone.size() - AudioSink::kSampleRate / 10);
+    tone[40] = static_cast<std::uint8_t>(AudioSink::kSampleRate / 10 & 0xFF);
+    tone[41] = static_cast<std::uint8_t>(AudioSink::kSampleRate / 10 >> 8);
+    ASSERT_TRUE(WriteFileAt(path, tone));
+    std::shared_ptr<const SoundBuffer> second;
+    ASSERT_EQ(WaveDecoder::Load(FromWide(path), second).GetKind(), AudioError::Kind::None);
+    EXPECT_EQ(second->size(), AudioSink::kSampleRate / 20u);
+}

@@ -1,0 +1,103 @@
+#include "WindowsFolders.h"
+#include "core/ExecutableFile.h"
+#include "core/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+using namespace vtest;
+
+namespace {
+
+constexpr DWORD kNotStarted = static_cast<DWORD>(-1);
+
+// Runs the executable at `exe` (a full path) with `arguments` and waits for it; its exit code.
+DWORD RunProgram(const std::wstring& exe, std::wstring arguments)
+{
+    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(Long(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return kNotStarted;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+constexpr const char* kReportVariable = "VT_REPORT_EXECUTABLE_PATH";
+
+} // namespace
+
+TEST(SysUtilsWindows, PathsSplitAtEitherSlash)
+{
+    struct Case {
+        const char16_t* path;
+        const char16_t* directory;
+        const char16_t* name;
+    } cases[] = {
+        {u"C:\\Program Files\\Tuner\\TUNER.EXE", u"C:\\Program Files\\Tuner\\", u"TUNER.EXE"},
+        {u"C:/Tools/tuner.exe", u"C:/Tools/", u"tuner.exe"},
+        {u"\\\\?\\C:\\深\\a1.wav", u"\\\\?\\C:\\深\\", u"a1.wav"},
+        {u"\\\\server\\share\\x.exe", u"\\\\server\\share\\", u"x.exe"},
+        {u"tuner.exe", u"", u"tuner.exe"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExtractFilePath(c.path), String(c.directory)) << String(c.path).ToUtf8();
+        EXPECT_EQ(ExtractFileName(c.path), String(c.name)) << String(c.path).ToUtf8();
+    }
+}
+
+// Not a test of its own: the copies started by the test below report their path through it.
+TEST(SysUtilsWindows, ReportsItsPathWhenAsked)
+{
+    const char* report = std::getenv(kReportVariable);
+    if (!report || !*report)
+        GTEST_SKIP() << "run by ExecutablePathIsWholeInAnyFolder";
+    const std::u16string path = ExecutableFile::Running().path.u16();
+    std::ofstream(report, std::ios::binary).write(reinterpret_cast<const char*>(path.data()), path.size() * 2);
+}
+
+TEST(SysUtilsWindows, ExecutablePathIsWholeInAnyFolder)
+{
+    const std::wstring self = Wide(ExecutableFile::Running().path);
+    ASSERT_GE(self.size(), 3u);
+    EXPECT_EQ(self.substr(1, 2), L":\\");
+    EXPECT_EQ(Wide(ExtractFileName(FromWide(self))), L"test_core.exe");
+
+    TempFolder temp(L"vt-sysutils-");
+    const std::filesystem::path report = temp.path() + L"\\report";
+    _putenv_s(kReportVariable, report.string().c_str());
+    std::vector<const char*> notStarted;
+    for (const FolderCase& c : InstallFolders()) {
+        const std::wstring exe = temp.Make(c.folder) + L"\\Tuner Copy.exe";
+        ASSERT_TRUE(CopyFileW(Long(self).c_str(), Long(exe).c_str(), FALSE)) << c.what;
+        DeleteFileW(report.wstring().c_str());
+        const DWORD code = RunProgram(exe, L"--gtest_filter=SysUtilsWindows.ReportsItsPathWhenAsked");
+        // Wine, and Windows without long paths enabled, start no program from so deep a folder.
+        if (code == kNotStarted && c.what == kDeepFolder) {
+            notStarted.push_back(c.what);
+            continue;
+        }
+        ASSERT_EQ(code, 0u) << c.what;
+        std::ifstream in(report, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::wstring reported(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+        // The system may name it with or without the long-path prefix; the rest is exact.
+        EXPECT_TRUE(reported == exe || reported == Long(exe)) << c.what << ": " << FromWide(reported).ToUtf8();
+    }
+    _putenv_s(kReportVariable, "");
+    if (!notStarted.empty())
+        GTEST_SKIP() << "the system started no program from the folder " << notStarted.front();
+}

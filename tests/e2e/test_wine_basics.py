@@ -1,0 +1,96 @@
+"""The Windows build under Wine: its window and picture, a mark's tone, and closing."""
+
+import os
+import time
+import unittest
+
+from harness import listen, paths, session, wine
+from harness.tuner import CLIENT_SIZE, PITCH, wait_for
+
+# Wine starts a program more slowly than Linux does, the first time in a prefix most of all.
+START_TIMEOUT = 60
+
+
+def setUpModule():
+    wine.start_module(session, with_sound=True)
+
+
+def tearDownModule():
+    wine.stop_module(session)
+
+
+class WineBasicsTest(session.TunerTestCase):
+    def setUp(self):
+        self.session = session._session
+        self._problems_at_start = self._problems()
+        self.assertTrue(os.path.exists(wine.tuner_exe()), "the Windows build is missing: %s" % wine.tuner_exe())
+
+    def show(self, exe=None):
+        t = wine.prefix().launch(self, exe=exe)
+        t.start()
+        t.wait_window(START_TIMEOUT)
+        return t
+
+    def test_start_up_error_shows_the_system_box_and_exits_with_zero(self):
+        # The build without its layout fails to create its window; the system's message box
+        # says so, captioned with the executable's name cut at its first dot.
+        nolayout = os.path.join(os.path.dirname(wine.tuner_exe()), "violin-tuner-nolayout.exe")
+        cases = [("Enter", "Return"), ("Escape", "Escape")]
+        for label, key in cases:
+            with self.subTest(close_with=label):
+                t = self.show(nolayout)
+                self.assertEqual(self.session.x.window_name(t.window), "violin-tuner-nolayout")
+                self.assertEqual(len(t.windows()), 1, "another window appeared beside the box")
+
+                def stop_icon():
+                    shot = t.grab()
+                    corner = shot.crop(0, 0, min(80, shot.width), min(80, shot.height))
+                    return corner.count_where(lambda r, g, b: r > 180 and g < 90 and b < 90) > 100
+                drawn = wait_for(stop_icon, 15, interval=0.2)
+                t.grab().save_png(os.path.join(paths.output_dir(), "wine-error-box.png"))
+                self.assertTrue(drawn, "no stop icon at the top left")
+                t.move_to(5, 5)
+                time.sleep(0.3)
+                self.session.x.key(key)
+                code = t.wait_exit(30)
+                self.assertEqual(code, 0, "exit code %s after %s; output:\n%s" % (code, label, t.log()))
+
+    def test_window_shows_the_picture_and_closing_exits_with_zero(self):
+        t = self.show()
+        self.assertEqual(t.client_size(), CLIENT_SIZE)
+        self.assertTrue(t.wait_painted(), "the picture differs from resources/background.png")
+        t.close()
+        code = t.wait_exit(30)
+        self.assertEqual(code, 0, "exit code %s; output:\n%s" % (code, t.log()))
+
+    def test_a_plays_its_tone_until_the_window_closes(self):
+        t = self.show()
+        self.assertTrue(t.wait_painted())
+        rec = self.record()
+        t.press("A")
+        time.sleep(2.0)
+        closed_at = rec.mark()
+        t.close()
+        self.assertEqual(t.wait_exit(30), 0, t.log())
+        time.sleep(1.0)
+        cap = rec.stop()
+        tones = listen.heard(cap)
+        where = " (recording kept in %s)" % self.keep_capture(cap, "wine-a")
+        self.assertEqual(listen.notes(tones), ["A"], listen.describe(tones) + where)
+        self.assertLess(tones[0].end, closed_at + 1.0, "the tone went on after closing" + where)
+        # Wine's PulseAudio driver drops out now and then by itself (the gap tests judge how
+        # often); a dropout shifts a pitch measured across it, so the pitch is measured on the
+        # longest stretch between dropouts.
+        gaps = listen.dropouts(cap, tones[0].start + 0.05, tones[0].end - 0.05)
+        edges = [tones[0].start + 0.05] + [x for g in gaps for x in (g[0], g[0] + g[1] / cap.rate)] + [
+            tones[0].end - 0.05]
+        start, end = max(zip(edges[::2], edges[1::2]), key=lambda s: s[1] - s[0])
+        self.assertGreater(end - start, 0.25, "no quarter second without a dropout: %s%s" % (gaps, where))
+        steady = cap.slice(start, end).tones()
+        self.assertTrue(steady, "no tone heard in %.2f-%.2f s%s" % (start, end, where))
+        self.assertAlmostEqual(steady[0].freq, PITCH["A"], delta=listen.tolerance(),
+                               msg="%s between dropouts %s%s" % (steady[0], gaps, where))
+
+
+if __name__ == "__main__":
+    unittest.main()
