@@ -35,5 +35,5 @@ DisplayScale::Density DisplayScale::ForWindow(SDL_Window* window)
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
         return {};
-    return {Sane(WindowDpi(info.info.win.window) / 96.0), 1};
+    return {FromWindowsDpi(WindowDpi(info.info.win.window)), 1};
 }

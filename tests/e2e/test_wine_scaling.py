@@ -29,19 +29,21 @@ class WineCursors(Cursors):
     def __init__(self, x, tuner, scale):
         self.x = x
         left, top, w, h = scaling.scaled_rect(*MARKS["G"], MARK_SIZE, MARK_SIZE, scale)
-        self.hand = self.arrow = self.root = None
-        self.arrow = self.root = self._settled(tuner, (10, 10))
-        self.hand = self._settled(tuner, (left + w // 2, top + h // 2))
+        # The pointer may start over a mark, so the arrow is taken once the shape has held still.
+        tuner.move_to(10, 10)
+        self.arrow = self.root = self._steady()
+        tuner.move_to(left + w // 2, top + h // 2)
+        scaling.wait_for(lambda: self.x.cursor_image() != self.arrow, 3)
+        self.hand = self._steady()
 
-    def _settled(self, tuner, point):
-        tuner.move_to(*point)
-        last = [None]
+    def _steady(self, polls=5):
+        seen = []
 
-        def same_twice():
-            shape, last[0] = last[0], self.x.cursor_image()
-            return shape is not None and shape == last[0]
-        scaling.wait_for(same_twice, 3, interval=0.2)
-        return last[0]
+        def held():
+            seen.append(self.x.cursor_image())
+            return len(seen) >= polls and all(shape == seen[-1] for shape in seen[-polls:])
+        scaling.wait_for(held, 5, interval=0.2)
+        return seen[-1]
 
 
 class WineScalingTest(scaling.ScaledWindowChecks, session.TunerTestCase):
