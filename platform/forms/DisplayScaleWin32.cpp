@@ -1,6 +1,6 @@
 // The Windows backend of DisplayScale. The executable's manifest makes the program aware of
-// the screen's density, so Windows does not stretch the window: it works in device pixels and
-// the picture is scaled by the factor read here.
+// each monitor's density, so Windows does not stretch the window: it works in device pixels and
+// the picture is scaled by the factor read here, for the monitor the window is on.
 #include "forms/DisplayScale.h"
 
 #include <SDL.h>
