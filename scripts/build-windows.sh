@@ -134,6 +134,6 @@ if [ -n "$run_tests" ]; then
   # The same harness as on Linux, with this machine's pitch probe; each module makes its own
   # virtual X server, sound server and Wine prefix.
   (cd "$root/tests/e2e" && VT_WINDOWS_BUILD_DIR=$out VT_BIN_DIR=$host/bin VT_E2E_OUTPUT=$out/e2e-output \
-    PYTHONPATH=$root/python PYTHONDONTWRITEBYTECODE=1 python3 -m unittest -v test_wine_basics test_wine_installer)
+    PYTHONPATH=$root/python PYTHONDONTWRITEBYTECODE=1 python3 -m unittest -v test_wine_basics test_wine_scaling test_wine_installer)
 fi
 finish_step

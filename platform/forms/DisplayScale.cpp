@@ -1,5 +1,6 @@
 #include "forms/DisplayScale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,12 @@ double DisplayScale::Sane(double scale)
     if (scale >= 1 && scale <= kMax)
         return scale;
     return 1;
+}
+
+double DisplayScale::FromWindowsDpi(unsigned dpi)
+{
+    // Below 96, as for the other desktops, the picture keeps its designed size.
+    return dpi > 96 ? std::min(dpi / 96.0, kMax) : 1;
 }
 
 std::string_view DisplayScale::XftDpi(std::string_view resources)

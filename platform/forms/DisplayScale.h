@@ -30,6 +30,10 @@ public:
     static double FromX11Settings(const char* gdkScale, std::string_view resources);
     // The value of Xft.dpi in a resource database string ("name:\tvalue" lines), or empty.
     static std::string_view XftDpi(std::string_view resources);
+    // The factor for a Windows monitor's dots per inch (0 when unknown). Windows offers
+    // settings up to 500 %, so a density beyond kMax is real and gets the largest factor rather
+    // than the designed size.
+    static double FromWindowsDpi(unsigned dpi);
     // A factor kept as it is when it lies in [1, kMax], else 1: smaller factors are raised to
     // 1 (as Qt does), so the picture is never shown below its designed size.
     static double Sane(double scale);

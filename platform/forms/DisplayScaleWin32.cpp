@@ -1,6 +1,6 @@
 // The Windows backend of DisplayScale. The executable's manifest makes the program aware of
-// the screen's density, so Windows does not stretch the window: it works in device pixels and
-// the picture is scaled by the factor read here.
+// each monitor's density, so Windows does not stretch the window: it works in device pixels and
+// the picture is scaled by the factor read here, for the monitor the window is on.
 #include "forms/DisplayScale.h"
 
 #include <SDL.h>
@@ -35,5 +35,5 @@ DisplayScale::Density DisplayScale::ForWindow(SDL_Window* window)
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
         return {};
-    return {Sane(WindowDpi(info.info.win.window) / 96.0), 1};
+    return {FromWindowsDpi(WindowDpi(info.info.win.window)), 1};
 }

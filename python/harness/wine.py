@@ -14,6 +14,8 @@ from . import paths, servers, tuner
 
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
+# Where Wine reads the screen's dots per inch from when a program starts.
+DPI_KEY = r"HKCU\Control Panel\Desktop"
 
 
 def build_dir():
@@ -64,6 +66,11 @@ class Prefix:
     def stop(self):
         self._run(WINESERVER, "-k", timeout=30)
         shutil.rmtree(self.path, ignore_errors=True)
+
+    def set_screen_dpi(self, dpi):
+        """Sets the screen's dots per inch as the display settings do, for programs started after it."""
+        self._run(WINE, "reg", "add", DPI_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+        self._run(WINESERVER, "-w")
 
     def launch(self, testcase, exe=None, env=None, **kwargs):
         """A Tuner running the Windows executable in this prefix, stopped after the test."""

@@ -61,3 +61,30 @@ TEST(DisplayScale, ReadsGdkScaleOrXftDpiAndRefusesAbsurdValues)
         EXPECT_DOUBLE_EQ(DisplayScale::FromX11Settings(c.gdkScale, c.resources), c.expected)
             << "GDK_SCALE=" << (c.gdkScale ? c.gdkScale : "(unset)") << " resources \"" << c.resources << "\"";
 }
+
+TEST(DisplayScale, WindowsDpiGivesTheFactorUpToTheLargest)
+{
+    const struct {
+        unsigned dpi;
+        double expected;
+    } cases[] = {
+        // The settings Windows offers, 100 % to 500 %.
+        {96, 1},
+        {120, 1.25},
+        {144, 1.5},
+        {168, 1.75},
+        {192, 2},
+        {240, 2.5},
+        {288, 3},
+        {384, 4},
+        // Beyond the largest factor: as large as the window gets, not back to the designed size.
+        {432, 4},
+        {480, 4},
+        // Unknown, or below 96: the designed size.
+        {0, 1},
+        {72, 1},
+        {95, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(DisplayScale::FromWindowsDpi(c.dpi), c.expected) << c.dpi << " dots per inch";
+}
