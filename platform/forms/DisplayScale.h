@@ -6,7 +6,7 @@ struct SDL_Window;
 
 // How many device pixels the desktop wants for each pixel of a layout designed at 96 pixels
 // per inch. Where the desktop is read differs by platform: each platform has its backend file
-// (DisplayScaleX11.cpp, ...) defining ForWindow; the rules shared by them live here.
+// (DisplayScaleLinux.cpp, DisplayScaleWindows.cpp) defining ForWindow; the rules shared by them live here.
 class DisplayScale {
 public:
     // The largest factor taken from the desktop; anything beyond it is a broken setting.
