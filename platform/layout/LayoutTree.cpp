@@ -5,8 +5,12 @@ std::string LayoutValue::Describe() const
     switch (kind) {
     case Kind::Integer:
         return std::to_string(integer);
-    case Kind::Text:
-        return "'" + text.ToUtf8() + "'";
+    case Kind::Text: {
+        // Appended rather than prefixed: GCC 12 warns wrongly of overlap on "'" + std::string&&.
+        std::string s = "'";
+        s += text.ToUtf8();
+        return s + "'";
+    }
     case Kind::Identifier:
         return identifier;
     case Kind::Set: {
