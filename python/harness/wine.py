@@ -17,7 +17,7 @@ WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
 
 
 def build_dir():
-    return os.environ.get("VT_WINDOWS_BUILD_DIR") or os.path.join(paths.SOURCE_DIR, "build-windows")
+    return paths.windows_build_dir()
 
 
 def tuner_exe():
@@ -83,15 +83,17 @@ def start_module(session_module, with_sound=True):
     reason = skip_reason()
     if reason:
         raise unittest.SkipTest(reason)
-    _prefix = Prefix(session_module.start_module(with_sound)).start()
+    world = session_module.start_module(with_sound)
+    # With VT_PLATFORM=wine the session has made the prefix already.
+    _prefix = world.prefix or Prefix(world).start()
     return _prefix
 
 
 def stop_module(session_module):
     global _prefix
-    if _prefix:
+    if _prefix and _prefix is not getattr(session_module._session, "prefix", None):
         _prefix.stop()
-        _prefix = None
+    _prefix = None
     session_module.stop_module()
 
 

@@ -29,6 +29,12 @@ def tearDownModule():
 
 class PlaybackCase(session.TunerTestCase):
     def assertTone(self, tone, name, msg=""):
+        if paths.windows():
+            # Wine's PulseAudio driver drops out now and then by itself, and a dropout shifts a
+            # pitch measured across it; the gap tests judge the dropouts.
+            measured, gaps = listen.between_dropouts(self._capture, tone)
+            self.assertIsNotNone(measured, "%s: no quarter second of %s without a dropout: %s" % (msg, tone, gaps))
+            tone = measured
         self.assertEqual(listen.note_of(tone.freq), name, "%s: heard %s" % (msg, tone))
         self.assertAlmostEqual(tone.freq, PITCH[name], delta=listen.tolerance(),
                                msg="%s: %s is out of tune" % (msg, tone))
@@ -45,6 +51,7 @@ class PlaybackCase(session.TunerTestCase):
         actions(rec)
         time.sleep(tail)
         cap = rec.stop()
+        self._capture = cap
         tones = listen.heard(cap)
         return cap, tones
 
