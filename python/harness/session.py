@@ -80,6 +80,11 @@ class Session:
 _session = None
 
 
+def linux_only(reason):
+    """Skips a test when the tests drive the Windows build under Wine: it checks Linux's own ways."""
+    return unittest.skipIf(paths.windows(), "Linux only: " + reason)
+
+
 def skip_reason(with_sound=True):
     if paths.windows():
         from . import wine

@@ -344,6 +344,7 @@ class InstallationTest(PlaybackCase):
                 self.assertEqual(listen.notes(tones), ["E"], listen.describe(tones) + where)
                 self.assertTone(tones[0], "E", where)
 
+    @session.linux_only("the Linux install's layout")
     def test_installed_launcher_finds_its_tones(self):
         # An installed tuner is started through the link in bin/, from anywhere.
         prefix = os.path.join(self.temp_dir(), "安装 prefix")
@@ -374,7 +375,7 @@ class InstallationTest(PlaybackCase):
         """A working directory whose a1.wav holds the D tone: an A press heard as D came from there."""
         elsewhere = elsewhere or self.temp_dir()
         os.makedirs(elsewhere, exist_ok=True)
-        shutil.copy2(os.path.join(paths.bin_dir(), "d1.wav"), os.path.join(elsewhere, "a1.wav"))
+        shutil.copy2(os.path.join(paths.tone_dir(), "d1.wav"), os.path.join(elsewhere, "a1.wav"))
         return elsewhere
 
     def _heard_on_a(self, t, keep_as):
@@ -386,6 +387,7 @@ class InstallationTest(PlaybackCase):
             time.sleep(0.5)
         return listen.notes(tones), listen.describe(tones) + self.keep(cap, keep_as)
 
+    @session.linux_only("Linux's own limit on a path's length")
     def test_tones_where_the_executable_path_is_too_long_to_read(self):
         # The system gives no path of 4096 bytes or more, nor opens one: such a tuner stays
         # silent, and one reached through links by a shorter path plays from its own directory.
@@ -407,6 +409,7 @@ class InstallationTest(PlaybackCase):
                 self.assertEqual(notes, heard, where)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root and unshare for a mount namespace")
+    @session.linux_only("/proc is Linux's")
     def test_tones_come_from_beside_the_executable_without_proc(self):
         base = self.temp_dir()
         exe = install_copy(os.path.join(base, "installed"))
