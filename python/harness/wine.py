@@ -43,7 +43,12 @@ class Prefix:
                # Neither the .NET runtime nor the HTML engine is needed; Wine would offer to fetch them.
                "WINEDLLOVERRIDES": "mscoree,mshtml=",
                # SDL for Windows has no driver of that name; WASAPI is Windows' own audio interface.
-               "SDL_AUDIODRIVER": "wasapi"}
+               "SDL_AUDIODRIVER": "wasapi",
+               # Wine's PulseAudio driver keeps only a few of its 10 ms periods queued at the
+               # server, and drops out whenever its thread wakes late on a busy machine, under
+               # any program (PlaySound too); a deeper queue at the server rides that out.
+               # The gap tests measure both players through the same driver.
+               "PULSE_LATENCY_MSEC": "100"}
         return env
 
     def _run(self, *argv, timeout=300):

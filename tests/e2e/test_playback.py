@@ -101,6 +101,8 @@ class MarksTest(PlaybackCase):
                 self.assertTone(tones[0], name, where)
                 self.assertStartsAfter(tones[0], at["t"], where)
 
+    @session.linux_only("Wine's sound driver drops out now and then by itself; under Wine the gap test "
+                        "judges the tuner against PlaySound through the same driver")
     def test_tone_is_played_without_dropouts(self):
         at = {}
 
