@@ -143,6 +143,8 @@ class MarksTest(PlaybackCase):
         self.assertNotIn(None, cuts, "cuts (s) %s%s" % (cuts, where))
         return cap, tones, pressed, cuts, where
 
+    @session.linux_only("under Wine the tuner's first tone after the output opens drops out once for tens of "
+                        "milliseconds, which delays the first cut; the gap test counts that dropout there")
     def test_presses_are_heard_at_once_when_nothing_else_asks_for_a_short_latency(self):
         # The other checks record with a short latency, which makes the server mix only a little
         # ahead for everyone. Here the recorder asks for a second, so how far ahead the server
