@@ -133,7 +133,19 @@ if [ -n "$run_tests" ]; then
   step "End-to-end tests under Wine"
   # The same harness as on Linux, with this machine's pitch probe; each module makes its own
   # virtual X server, sound server and Wine prefix.
-  (cd "$root/tests/e2e" && VT_WINDOWS_BUILD_DIR=$out VT_BIN_DIR=$host/bin VT_E2E_OUTPUT=$out/e2e-output \
-    PYTHONPATH=$root/python PYTHONDONTWRITEBYTECODE=1 python3 -m unittest -v test_wine_basics test_wine_scaling test_wine_installer)
+  e2e_env=(VT_WINDOWS_BUILD_DIR=$out VT_BIN_DIR=$host/bin VT_E2E_OUTPUT=$out/e2e-output
+    PYTHONPATH=$root/python PYTHONDONTWRITEBYTECODE=1)
+  (cd "$root/tests/e2e" && env "${e2e_env[@]}" python3 -m unittest -v test_wine_basics test_wine_scaling test_wine_installer)
+  # The Linux modules whose checks hold for Windows, run on the Windows build (VT_PLATFORM=wine);
+  # the tests that need Linux itself skip there.
+  (cd "$root/tests/e2e" && env "${e2e_env[@]}" VT_PLATFORM=wine python3 -m unittest -v test_cursor test_playback test_close)
+
+  # Alone: they judge the sound against the control on an idle machine and under their own load.
+  # Only when asked for: with both cores busy, Wine's PlaySound, the control, itself falls silent
+  # after some presses, and how to judge the tuner then is not settled yet.
+  if [ -n "${VT_WINE_GAPS:-}" ]; then
+    step "Gap tests under Wine"
+    (cd "$root/tests/e2e" && env "${e2e_env[@]}" VT_PLATFORM=wine python3 -m unittest -v test_gaps)
+  fi
 fi
 finish_step

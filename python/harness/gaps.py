@@ -182,6 +182,31 @@ class Paplay:
             self.proc = None
 
 
+class PlaySound:
+    """Windows' PlaySound of the tone files under Wine as a player (the play-sound helper): each
+    press names the file on the helper's input, and PlaySound cuts off the sound before it."""
+
+    def __init__(self, env, directory, helper, wine):
+        self.dir = directory
+        self.proc = subprocess.Popen([wine, helper], env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+
+    def press(self, mark):
+        from .tuner import TONE_FILE
+        # Wine's drive Z: is the root of the Unix file system.
+        path = "Z:" + os.path.join(self.dir, TONE_FILE[mark]).replace("/", "\\")
+        self.proc.stdin.write((path + "\n").encode())
+        self.proc.stdin.flush()
+
+    def close(self):
+        self.proc.stdin.close()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
 class BusyCores:
     """One process spinning on each core, for as long as the `with` block lasts."""
 

@@ -72,6 +72,21 @@ def dropouts(capture, start_s, end_s, min_samples=24):
     return found
 
 
+def between_dropouts(capture, tone, shortest=0.25):
+    """The tone measured on its longest stretch between dropouts, and the dropouts: a dropout
+    shifts a pitch measured across it. None when no stretch is `shortest` seconds long or no tone
+    is heard on it. For Wine, whose PulseAudio driver drops out now and then by itself (the gap
+    tests judge how often)."""
+    start, end = tone.start + 0.05, tone.end - 0.05
+    gaps = dropouts(capture, start, end)
+    edges = [start] + [x for g in gaps for x in (g[0], g[0] + g[1] / capture.rate)] + [end]
+    a, b = max(zip(edges[::2], edges[1::2]), key=lambda s: s[1] - s[0])
+    steady = capture.slice(a, b).tones() if b - a >= shortest else []
+    if not steady:
+        return None, gaps
+    return Tone(tone.start, tone.end, steady[0].freq, tone.peak_dbfs), gaps
+
+
 def cut_near(capture, near_s, window_s=0.1, drop_db=20.0):
     """When the sound near near_s (a tone's start as heard() finds it, to within its frames)
     falls drop_db below its peak of 10 to 30 ms before: the old tone's fade under the new one's

@@ -10,8 +10,24 @@ def bin_dir():
     return os.environ.get("VT_BIN_DIR") or os.path.join(SOURCE_DIR, "build", "bin")
 
 
+def windows():
+    """Whether the tests drive the Windows build under Wine (VT_PLATFORM=wine) instead of the Linux one."""
+    return os.environ.get("VT_PLATFORM") == "wine"
+
+
+def windows_build_dir():
+    return os.environ.get("VT_WINDOWS_BUILD_DIR") or os.path.join(SOURCE_DIR, "build-windows")
+
+
 def tuner():
+    if windows():
+        return os.path.join(windows_build_dir(), "bin", "violin-tuner.exe")
     return os.path.join(bin_dir(), "violin-tuner")
+
+
+def tone_dir():
+    """Where the tones of the tuner under test lie: beside it."""
+    return os.path.dirname(tuner())
 
 
 def tuner_nolayout():

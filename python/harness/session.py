@@ -17,6 +17,7 @@ class Session:
         self.xvfb = None
         self.pulse = None
         self.x = None
+        self.prefix = None
         self._picture = None
 
     def start(self):
@@ -25,12 +26,18 @@ class Session:
             self.x = Display(self.xvfb.display)
             if self.with_sound:
                 self.pulse = servers.sound_server_class()().start()
+            if paths.windows():
+                from . import wine
+                self.prefix = wine.Prefix(self).start()
         except BaseException:
             self.stop()
             raise
         return self
 
     def stop(self):
+        if self.prefix:
+            self.prefix.stop()
+            self.prefix = None
         if self.x:
             self.x.close()
             self.x = None
@@ -45,7 +52,21 @@ class Session:
         env = {"DISPLAY": self.xvfb.display, "SDL_AUDIODRIVER": "pulseaudio" if self.pulse else "dummy"}
         if self.pulse:
             env.update(self.pulse.env())
+        if self.prefix:
+            env.update(self.prefix.env())
         return env
+
+    def wrapper(self):
+        """What the tuner is started through: Wine for the Windows build, nothing for Linux's."""
+        if not paths.windows():
+            return []
+        from . import wine
+        return [wine.WINE]
+
+    @property
+    def start_timeout(self):
+        # Wine starts a program more slowly than Linux does.
+        return 60 if paths.windows() else 20
 
     def picture(self):
         if self._picture is None:
@@ -59,7 +80,16 @@ class Session:
 _session = None
 
 
+def linux_only(reason):
+    """Skips a test when the tests drive the Windows build under Wine: it checks Linux's own ways."""
+    return unittest.skipIf(paths.windows(), "Linux only: " + reason)
+
+
 def skip_reason(with_sound=True):
+    if paths.windows():
+        from . import wine
+        if wine.skip_reason():
+            return wine.skip_reason()
     needed = ["Xvfb"] + (servers.sound_server_tools() if with_sound else [])
     missing = servers.missing_tools(*needed)
     # A tuner that is not built is a failure (see TunerTestCase.setUp), not a reason to skip.

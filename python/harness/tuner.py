@@ -61,7 +61,7 @@ def install_copy(directory, exe=None, tones=paths.TONE_FILES):
     shutil.copy2(exe, target)
     for name in tones:
         dest = os.path.join(directory, name if isinstance(directory, str) else os.fsencode(name))
-        shutil.copy2(os.path.join(paths.bin_dir(), name), dest)
+        shutil.copy2(os.path.join(paths.tone_dir(), name), dest)
     return target
 
 
@@ -81,7 +81,8 @@ class Tuner:
         self.exe = exe or paths.tuner()
         self.cwd = cwd
         self.extra_env = env or {}
-        self.wrapper = wrapper or []
+        # Under Wine the session starts the Windows build through Wine, in its own prefix.
+        self.wrapper = wrapper if wrapper is not None else getattr(session, "wrapper", list)()
         self.proc = None
         self.window = None
         self.log_path = None
@@ -162,7 +163,8 @@ class Tuner:
                 return False
         return wait_for(painted, timeout)
 
-    def start_and_show(self, timeout=20):
+    def start_and_show(self, timeout=None):
+        timeout = timeout or getattr(self.session, "start_timeout", 20)
         self.start()
         self.wait_window(timeout)
         self.wait_painted()

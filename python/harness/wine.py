@@ -19,7 +19,7 @@ DPI_KEY = r"HKCU\Control Panel\Desktop"
 
 
 def build_dir():
-    return os.environ.get("VT_WINDOWS_BUILD_DIR") or os.path.join(paths.SOURCE_DIR, "build-windows")
+    return paths.windows_build_dir()
 
 
 def tuner_exe():
@@ -45,7 +45,12 @@ class Prefix:
                # Neither the .NET runtime nor the HTML engine is needed; Wine would offer to fetch them.
                "WINEDLLOVERRIDES": "mscoree,mshtml=",
                # SDL for Windows has no driver of that name; WASAPI is Windows' own audio interface.
-               "SDL_AUDIODRIVER": "wasapi"}
+               "SDL_AUDIODRIVER": "wasapi",
+               # Wine's PulseAudio driver keeps only a few of its 10 ms periods queued at the
+               # server, and drops out whenever its thread wakes late on a busy machine, under
+               # any program (PlaySound too); a deeper queue at the server rides that out.
+               # The gap tests measure both players through the same driver.
+               "PULSE_LATENCY_MSEC": "100"}
         return env
 
     def _run(self, *argv, timeout=300):
@@ -90,15 +95,17 @@ def start_module(session_module, with_sound=True):
     reason = skip_reason()
     if reason:
         raise unittest.SkipTest(reason)
-    _prefix = Prefix(session_module.start_module(with_sound)).start()
+    world = session_module.start_module(with_sound)
+    # With VT_PLATFORM=wine the session has made the prefix already.
+    _prefix = world.prefix or Prefix(world).start()
     return _prefix
 
 
 def stop_module(session_module):
     global _prefix
-    if _prefix:
+    if _prefix and _prefix is not getattr(session_module._session, "prefix", None):
         _prefix.stop()
-        _prefix = None
+    _prefix = None
     session_module.stop_module()
 
 

@@ -52,6 +52,7 @@ class CloseTest(session.TunerTestCase):
         self.assertLess(tones[0].end, closed_at + 1.0, "the tone went on after closing: " + listen.describe(tones) + where)
         self.assertLess(cap.peak_dbfs(closed_at + 1.0), -60, "sound after the program ended" + where)
 
+    @session.linux_only("the X error comes from SDL's X11 backend, preloaded with a Linux library")
     def test_an_x_error_after_the_window_is_gone_leaves_the_exit_code_at_zero(self):
         # SDL wakes its own event wait through a second display connection. A wakeup that
         # reaches the server just after the window is destroyed comes back as an X error, and

@@ -97,6 +97,7 @@ class CursorTest(CursorCase):
         self.check_points(table)
 
 
+@session.linux_only("the build whose presses fail is made for Linux alone")
 class CursorAfterErrorBoxTest(CursorCase):
     """A press on a mark that fails shows the error box, and the box shows the arrow."""
 

@@ -1,5 +1,6 @@
 """No gap inside a tone: presses at random moments while the sink is recorded, on an idle machine
-and with both cores busy, with `paplay` of the same files and the same presses as the control.
+and with both cores busy, with `paplay` of the same files and the same presses as the control
+(under Wine, with VT_PLATFORM=wine: Windows' PlaySound of them, through Wine's own driver).
 
 A gap is a run of exact zeros of 1 ms or more while a tone sounds. Where the sound server drops
 out under paplay too, the tuner may have gaps, but no more often than paplay. A server that drops
@@ -8,8 +9,9 @@ often differ by a few: the tuner fails when its count is one that equal rates gi
 in a hundred runs (with no gap under paplay, 7 gaps or more in a minute). The tuner's own faults
 have come by the dozen a minute; a finer comparison is the benchmark's, over 3 minutes.
 
-VT_GAP_SECONDS sets the seconds of presses per run (60 by default: today's rate of dropouts,
-several a minute, shows within it almost surely; the full check for a new sound output is 180),
+VT_GAP_SECONDS sets the seconds of presses per run (60 by default, 30 under Wine: today's rate of
+dropouts, several a minute, shows within it almost surely; the full check for a new sound output
+is 180),
 VT_GAP_SEED the seed of the presses (printed either way, to run the same presses again).
 """
 
@@ -20,7 +22,8 @@ import unittest
 from harness import gaps, paths, session
 from harness.tuner import SOUND_CLIENT, mark_centre
 
-SECONDS = float(os.environ.get("VT_GAP_SECONDS") or 60)
+SECONDS = float(os.environ.get("VT_GAP_SECONDS") or (30 if paths.windows() else 60))
+CONTROL = "PlaySound" if paths.windows() else "paplay"
 SIGNIFICANCE = 0.01
 
 
@@ -53,8 +56,13 @@ class GapsTest(session.TunerTestCase):
             tuner.stop()
             time.sleep(0.5)
 
-    def run_paplay(self, plan):
-        player = gaps.Paplay(dict(os.environ, **self.session.pulse.env()), paths.bin_dir())
+    def run_control(self, plan):
+        env = dict(os.environ, **self.session.env())
+        if paths.windows():
+            from harness import wine
+            player = gaps.PlaySound(env, paths.tone_dir(), os.path.join(paths.tone_dir(), "play-sound.exe"), wine.WINE)
+        else:
+            player = gaps.Paplay(env, paths.tone_dir())
         try:
             return gaps.record_player(self.session.pulse, plan, player.press)
         finally:
@@ -80,20 +88,20 @@ class GapsTest(session.TunerTestCase):
         self.assertEqual(tuner.silent_presses, [], "presses (s) after which the tone did not sound" + where)
         if not tuner.gaps:
             return
-        # Only a sound server that drops out by itself excuses the tuner's gaps: the control
-        # runs the same presses with paplay.
-        cap, control = self.run_paplay(plan)
-        log("  paplay: " + control.describe())
-        where += " (paplay's in %s)" % self.keep_capture(cap, name + "paplay")
-        self.assertEqual(control.silent_presses, [], "paplay did not sound after presses at (s)")
+        # Only a sound server (or Wine's driver) that drops out by itself excuses the tuner's
+        # gaps: the control runs the same presses with the platform's own player.
+        cap, control = self.run_control(plan)
+        log("  %s: %s" % (CONTROL, control.describe()))
+        where += " (%s's in %s)" % (CONTROL, self.keep_capture(cap, name + CONTROL.lower()))
+        self.assertEqual(control.silent_presses, [], "%s did not sound after presses at (s)" % CONTROL)
         self.assertGreater(control.tone_seconds, 0.9 * tuner.tone_seconds)
         chance = gaps.chance_of_as_many(tuner, control)
         log("  chance of as many for the tuner were both as prone: %.3g" % chance)
         self.assertGreaterEqual(
             chance, SIGNIFICANCE,
             "%s, %s, seed %d: the tuner's tone has more gaps than the server's own dropouts explain "
-            "(chance %.3g): %s; paplay of the same files: %s%s"
-            % (server, state, seed, chance, tuner.describe(), control.describe(), where))
+            "(chance %.3g): %s; %s of the same files: %s%s"
+            % (server, state, seed, chance, tuner.describe(), CONTROL, control.describe(), where))
 
     def test_no_gaps_on_an_idle_machine(self):
         self.check("idle")

@@ -29,6 +29,12 @@ def tearDownModule():
 
 class PlaybackCase(session.TunerTestCase):
     def assertTone(self, tone, name, msg=""):
+        if paths.windows():
+            # Wine's PulseAudio driver drops out now and then by itself, and a dropout shifts a
+            # pitch measured across it; the gap tests judge the dropouts.
+            measured, gaps = listen.between_dropouts(self._capture, tone)
+            self.assertIsNotNone(measured, "%s: no quarter second of %s without a dropout: %s" % (msg, tone, gaps))
+            tone = measured
         self.assertEqual(listen.note_of(tone.freq), name, "%s: heard %s" % (msg, tone))
         self.assertAlmostEqual(tone.freq, PITCH[name], delta=listen.tolerance(),
                                msg="%s: %s is out of tune" % (msg, tone))
@@ -45,6 +51,7 @@ class PlaybackCase(session.TunerTestCase):
         actions(rec)
         time.sleep(tail)
         cap = rec.stop()
+        self._capture = cap
         tones = listen.heard(cap)
         return cap, tones
 
@@ -94,6 +101,8 @@ class MarksTest(PlaybackCase):
                 self.assertTone(tones[0], name, where)
                 self.assertStartsAfter(tones[0], at["t"], where)
 
+    @session.linux_only("Wine's sound driver drops out now and then by itself; under Wine the gap test "
+                        "judges the tuner against PlaySound through the same driver")
     def test_tone_is_played_without_dropouts(self):
         at = {}
 
@@ -134,6 +143,8 @@ class MarksTest(PlaybackCase):
         self.assertNotIn(None, cuts, "cuts (s) %s%s" % (cuts, where))
         return cap, tones, pressed, cuts, where
 
+    @session.linux_only("under Wine the tuner's first tone after the output opens drops out once for tens of "
+                        "milliseconds, which delays the first cut; the gap test counts that dropout there")
     def test_presses_are_heard_at_once_when_nothing_else_asks_for_a_short_latency(self):
         # The other checks record with a short latency, which makes the server mix only a little
         # ahead for everyone. Here the recorder asks for a second, so how far ahead the server
@@ -337,6 +348,7 @@ class InstallationTest(PlaybackCase):
                 self.assertEqual(listen.notes(tones), ["E"], listen.describe(tones) + where)
                 self.assertTone(tones[0], "E", where)
 
+    @session.linux_only("the Linux install's layout")
     def test_installed_launcher_finds_its_tones(self):
         # An installed tuner is started through the link in bin/, from anywhere.
         prefix = os.path.join(self.temp_dir(), "安装 prefix")
@@ -367,7 +379,7 @@ class InstallationTest(PlaybackCase):
         """A working directory whose a1.wav holds the D tone: an A press heard as D came from there."""
         elsewhere = elsewhere or self.temp_dir()
         os.makedirs(elsewhere, exist_ok=True)
-        shutil.copy2(os.path.join(paths.bin_dir(), "d1.wav"), os.path.join(elsewhere, "a1.wav"))
+        shutil.copy2(os.path.join(paths.tone_dir(), "d1.wav"), os.path.join(elsewhere, "a1.wav"))
         return elsewhere
 
     def _heard_on_a(self, t, keep_as):
@@ -379,6 +391,7 @@ class InstallationTest(PlaybackCase):
             time.sleep(0.5)
         return listen.notes(tones), listen.describe(tones) + self.keep(cap, keep_as)
 
+    @session.linux_only("Linux's own limit on a path's length")
     def test_tones_where_the_executable_path_is_too_long_to_read(self):
         # The system gives no path of 4096 bytes or more, nor opens one: such a tuner stays
         # silent, and one reached through links by a shorter path plays from its own directory.
@@ -400,6 +413,7 @@ class InstallationTest(PlaybackCase):
                 self.assertEqual(notes, heard, where)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root and unshare for a mount namespace")
+    @session.linux_only("/proc is Linux's")
     def test_tones_come_from_beside_the_executable_without_proc(self):
         base = self.temp_dir()
         exe = install_copy(os.path.join(base, "installed"))

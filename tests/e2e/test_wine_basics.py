@@ -78,19 +78,10 @@ class WineBasicsTest(session.TunerTestCase):
         where = " (recording kept in %s)" % self.keep_capture(cap, "wine-a")
         self.assertEqual(listen.notes(tones), ["A"], listen.describe(tones) + where)
         self.assertLess(tones[0].end, closed_at + 1.0, "the tone went on after closing" + where)
-        # Wine's PulseAudio driver drops out now and then by itself (the gap tests judge how
-        # often); a dropout shifts a pitch measured across it, so the pitch is measured on the
-        # longest stretch between dropouts.
-        gaps = listen.dropouts(cap, tones[0].start + 0.05, tones[0].end - 0.05)
-        edges = [tones[0].start + 0.05] + [x for g in gaps for x in (g[0], g[0] + g[1] / cap.rate)] + [
-            tones[0].end - 0.05]
-        start, end = max(zip(edges[::2], edges[1::2]), key=lambda s: s[1] - s[0])
-        self.assertGreater(end - start, 0.25, "no quarter second without a dropout: %s%s" % (gaps, where))
-        steady = cap.slice(start, end).tones()
-        self.assertTrue(steady, "no tone heard in %.2f-%.2f s%s" % (start, end, where))
-        self.assertAlmostEqual(steady[0].freq, PITCH["A"], delta=listen.tolerance(),
-                               msg="%s between dropouts %s%s" % (steady[0], gaps, where))
-
+        steady, gaps = listen.between_dropouts(cap, tones[0])
+        self.assertIsNotNone(steady, "no quarter second without a dropout: %s%s" % (gaps, where))
+        self.assertAlmostEqual(steady.freq, PITCH["A"], delta=listen.tolerance(),
+                               msg="%s between dropouts %s%s" % (steady, gaps, where))
 
 if __name__ == "__main__":
     unittest.main()
