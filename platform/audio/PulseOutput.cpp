@@ -97,23 +97,12 @@ public:
     // Fills the queue up to kQueued past the server's read index.
     void TopUp()
     {
-        if (!Ready() || corked_)
+        if (!Ready())
             return;
         const std::uint64_t wanted = std::max(HeardIndex(), ReadIndex()) + Frames(kQueued);
         const std::uint64_t written = renderer_.WriteIndex();
         if (wanted > written)
             Fill(static_cast<std::size_t>(wanted - written) * kFrameBytes, PA_SEEK_RELATIVE);
-    }
-
-    // The stream opens corked, so the server takes nothing of it before the first tone, which
-    // then starts at the stream's first frame instead of a lead after where the server stands:
-    // PipeWire reads a whole cycle ahead, and a tone written behind that waited another cycle.
-    bool Corked() const { return corked_; }
-    void Uncork()
-    {
-        if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr))
-            pa_operation_unref(op);
-        corked_ = false;
     }
 
 private:
@@ -195,7 +184,6 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* refill_ = nullptr;
     bool timedOut_ = false;
-    bool corked_ = true;
     bool serverKnown_ = false;
     bool pulseAudio_ = false;
     bool timingKnown_ = false;
@@ -272,9 +260,8 @@ AudioError PulseOutput::Connection::Open()
     // its graph at twice its default cycle. The play position is taken as reported: kept from
     // going backwards, it stayed 60 to 250 ms ahead of the truth for a second after PulseAudio
     // had cut its sink's buffer down to ours, and the first cut came that much late.
-    const auto flags
-        = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
-                                         | PA_STREAM_EARLY_REQUESTS | PA_STREAM_NOT_MONOTONIC | PA_STREAM_START_CORKED);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                                      | PA_STREAM_EARLY_REQUESTS | PA_STREAM_NOT_MONOTONIC);
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
         return finish(Failure("The sound server refuses a stream"));
     for (;;) {
@@ -390,14 +377,10 @@ void PulseOutput::Start(const Sample* samples, std::size_t from, std::size_t to,
         return;
     }
     auto lock = connection_->Locked();
-    const bool first = connection_->Corked();
-    renderer_.RewindTo(first ? 0 : connection_->RewriteIndex());
+    renderer_.RewindTo(connection_->RewriteIndex());
     renderer_.Start(samples, from, to, voice);
-    if (connection_->Ready()) {
+    if (connection_->Ready())
         connection_->Fill(Bytes(kRewrite), PA_SEEK_ABSOLUTE);
-        if (first)
-            connection_->Uncork();
-    }
 }
 
 bool PulseOutput::Stop(std::uint64_t voice)
