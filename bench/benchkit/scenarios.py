@@ -121,7 +121,9 @@ def press_session(x, argv, env, capture, warm_presses, log):
         capture.trim()
         t = p.click(*MARKS["A"])
         result["cold_s"] = capture.onset_delay(t)
-        for name in ("D", "E", "G"):
+        # Cuts are cheap to measure, and on a server that takes sound a whole cycle at a time their
+        # spread is wide: three rounds of the strings keep the median steady.
+        for name in "DEGA" * 2 + "D":
             _sleep_until(t + 1.5)
             t = p.click(*MARKS[name])
             result["cut_s"].append(capture.cut_delay(t))

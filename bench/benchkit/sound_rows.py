@@ -62,9 +62,9 @@ def setting_rows(found, in_process_ms, rows):
     rows.append(Row("Cut: press to old tone 40 dB down at the server, %s" % name, ms(cut),
                     ms(press) + " (press to sound, output open)", _diff(cut, press),
                     "<= press to sound + %.0f ms" % (CUT_MARGIN * 1e3), verdict(ok),
-                    "a press on another mark 1.5 s into a tone (A to D, D to E, E to G); from just before the press "
+                    "a press on another mark 1.5 s into a tone (A to D, D to E, E to G, G to A, and round again); from just before the press "
                     "is sent to the start of the first 1 ms of the recording whose peak is 40 dB below the peak of "
-                    "the 100 ms before the press, so the old tone's 5 ms fade-out is part of it and the time the press "
+                    "the 100 ms before the press, so the old tone's 3 ms fade-out is part of it and the time the press "
                     "takes to reach the program is counted against it; the reference is the tuner's own press to "
                     "sound with the output open, in the same run on the same server: the old tone must be gone no "
                     "later than the new one is heard; median of %d cuts" % sum(len(r["cut_s"]) for r in runs)))

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 void VoiceMixer::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice)
 {
@@ -31,7 +33,8 @@ void VoiceMixer::CutToTail()
     if (samples_) {
         const std::size_t n = std::min(kFadeFrames, end_ - position_);
         for (std::size_t i = 0; i < n; ++i) {
-            const float gain = 1.0f - static_cast<float>(i + 1) / static_cast<float>(kFadeFrames + 1);
+            const float gain = 0.5f
+                + 0.5f * std::cos(std::numbers::pi_v<float> * static_cast<float>(i + 1) / static_cast<float>(kFadeFrames + 1));
             next[i] += samples_[position_ + i] * kSampleScale * gain;
         }
         length = std::max(length, n);

@@ -17,8 +17,10 @@
 // voice is copied into the tail first.
 class VoiceMixer {
 public:
-    // 5 ms at 48 kHz: short enough to count as stopping at once, long enough not to click.
-    static constexpr std::size_t kFadeFrames = 240;
+    // 3 ms at 48 kHz, on a raised cosine: the old tone is 40 dB down before the attack of a new
+    // one is heard at all (bench row "cut"), and the fade starts and ends without a corner, so
+    // even the lowest tone does not click.
+    static constexpr std::size_t kFadeFrames = 144;
 
     // Replaces the current voice (fading out whatever still sounded) with samples[from, to).
     void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice);

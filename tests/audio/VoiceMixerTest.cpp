@@ -18,22 +18,41 @@ std::vector<float> Render(VoiceMixer& mixer, std::size_t frames, std::vector<flo
     return block;
 }
 
-TEST(VoiceMixer, StopFadesOutWithinFiveMillisecondsWithoutAStep)
+// A cut must be 40 dB down within the fade, silent after it, and smooth enough not to click even
+// on the lowest string: the waveform never bends much more sharply than the steady tone's own.
+// A straight-line fade of the same length bends a G about six times as sharply at its corner.
+TEST(VoiceMixer, StopFadesOutQuicklyWithoutACorner)
 {
-    const auto tone = Samples(Sine(440.0, 48000, 1.0, 0.9));
-    VoiceMixer mixer;
-    std::vector<float> heard;
-    mixer.Start(tone.data(), 0, tone.size(), 1);
-    Render(mixer, 1000, heard);
-    mixer.Stop();
-    EXPECT_FALSE(mixer.Playing());
-    EXPECT_EQ(mixer.Position(), 1000u);
-    Render(mixer, 512, heard);
+    for (const double hz : {195.556, 293.333, 440.0, 660.0}) {
+        SCOPED_TRACE(hz);
+        const double amplitude = 0.9;
+        const auto tone = Samples(Sine(hz, 48000, 1.0, amplitude));
+        const double step = 2.0 * std::numbers::pi * hz / 48000.0;
+        for (const std::size_t at : {1000u, 1037u, 1061u, 1089u}) {
+            VoiceMixer mixer;
+            std::vector<float> heard;
+            mixer.Start(tone.data(), 0, tone.size(), 1);
+            Render(mixer, at, heard);
+            mixer.Stop();
+            EXPECT_FALSE(mixer.Playing());
+            EXPECT_EQ(mixer.Position(), at);
+            Render(mixer, 512, heard);
 
-    for (std::size_t i = 1000 + kFade; i < heard.size(); ++i)
-        ASSERT_EQ(heard[i], 0.0f) << "frame " << i;
-    EXPECT_LE(vtest::LargestJump(heard).size, kSineStep * 1.01);
-    EXPECT_FALSE(mixer.Audible());
+            std::size_t down = heard.size();
+            while (down > at && std::abs(heard[down - 1]) < 0.01 * amplitude)
+                --down;
+            EXPECT_LE(down - at, kFade) << "40 dB down only " << down - at << " frames after the cut";
+            for (std::size_t i = at + kFade; i < heard.size(); ++i)
+                ASSERT_EQ(heard[i], 0.0f) << "frame " << i;
+            double bend = 0.0;
+            for (std::size_t i = at - 10; i + 1 < heard.size(); ++i)
+                bend = std::max(bend, std::abs(double(heard[i + 1]) - 2.0 * heard[i] + heard[i - 1]));
+            const double steady = amplitude * step * step;
+            EXPECT_LE(bend, 1.5 * steady) << "cut at frame " << at;
+            EXPECT_LE(vtest::LargestJump(heard).size, amplitude * step * 1.01);
+            EXPECT_FALSE(mixer.Audible());
+        }
+    }
 }
 
 TEST(VoiceMixer, NewVoiceStartsAtItsFirstSampleOverTheOldOnesFade)
