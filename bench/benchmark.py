@@ -9,7 +9,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from benchkit import capture, scenarios, server_runs, servers  # noqa: E402
+from benchkit import capture, scenarios, server_runs, servers, wine_runs  # noqa: E402
 from benchkit.gbench_rows import media_rows, png_rows  # noqa: E402
 from benchkit.report import markdown, text_table  # noqa: E402
 from benchkit.sound_rows import server_rows  # noqa: E402
@@ -37,8 +37,9 @@ def parse_args():
                         help="only the rows measured on each sound server; writes only to --out")
     parser.add_argument("--out", help="the Markdown file to write (default: docs/performance.md; with --only "
                                       "or --sound-servers-only, none)")
-    parser.add_argument("--only", choices=["startup"],
-                        help="measure only this part (startup: start-up to window shown, about a minute)")
+    parser.add_argument("--only", choices=["startup", "wine"],
+                        help="measure only this part (startup: start-up to window shown, about a minute; wine: "
+                             "the Windows build under Wine, in $VT_WINDOWS_BUILD_DIR or build-windows/)")
     return parser.parse_args()
 
 
@@ -87,6 +88,9 @@ def main():
 
     rows, notes, in_process = [], [], []
     in_process_ms = None
+    if args.only == "wine":
+        wine_runs.rows_of(wine_runs.measure(args, log), rows, notes)
+        return report(args, rows, notes, out, load, started)
     if args.only == "startup":
         startup, _, _ = measure_windows(args)
         startup_rows(startup, rows, notes)

@@ -4,10 +4,12 @@
 # Usage: bash bench/run.sh [--startups N] [--sessions N] [--warm N] [--idle-seconds S] [--gap-seconds S]
 #        [--gap-seed N] [--sound-servers-only --out FILE]
 #        bash bench/run.sh --only startup [--startups N] [--out FILE]
+#        bash bench/run.sh --only wine [--startups N] [--sessions N] [--warm N] [--out FILE]
 # Takes about 35 minutes, most of it the gap runs (3 minutes of presses for the tuner and for paplay,
 # idle and with both cores busy, on PulseAudio and on PipeWire); the build goes to build-bench/
 # (or $VT_BENCH_BUILD_DIR). With --only startup it measures start-up alone, prints its row and writes
-# no file unless --out names one.
+# no file unless --out names one. With --only wine it measures the Windows build under Wine (after
+# scripts/build-windows.sh) beside a bare SDL window, PlaySound and the Linux build, in about 10 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +18,17 @@ bash scripts/setup.sh bench
 build=${VT_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVT_BUILD_BENCH=ON -DVT_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target violin-tuner minimal-window png-bench media-bench pulse-floor
+
+if [[ " $* " == *" --only wine "* ]]; then
+  # The Windows tree that scripts/build-windows.sh made, with the start-up reference and the
+  # PlaySound helper added to it.
+  windows=${VT_WINDOWS_BUILD_DIR:-build-windows}
+  [ -f "$windows/CMakeCache.txt" ] || { echo "run scripts/build-windows.sh first" >&2; exit 2; }
+  cmake -DVT_BUILD_BENCH=ON -DVT_BUILD_TESTS=ON "$windows" >/dev/null
+  cmake --build "$windows" -j2 --target violin-tuner minimal-window play-sound
+  VT_WINDOWS_BUILD_DIR=$(cd "$windows" && pwd)
+  export VT_WINDOWS_BUILD_DIR
+fi
 
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3

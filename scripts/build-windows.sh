@@ -140,12 +140,9 @@ if [ -n "$run_tests" ]; then
   # the tests that need Linux itself skip there.
   (cd "$root/tests/e2e" && env "${e2e_env[@]}" VT_PLATFORM=wine python3 -m unittest -v test_cursor test_playback test_close)
 
-  # Alone: they judge the sound against the control on an idle machine and under their own load.
-  # Only when asked for: with both cores busy, Wine's PlaySound, the control, itself falls silent
-  # after some presses, and how to judge the tuner then is not settled yet.
-  if [ -n "${VT_WINE_GAPS:-}" ]; then
-    step "Gap tests under Wine"
-    (cd "$root/tests/e2e" && env "${e2e_env[@]}" VT_PLATFORM=wine python3 -m unittest -v test_gaps)
-  fi
+  # Alone: they judge the sound against the control, Windows' PlaySound, on an idle machine and
+  # under their own load; 30 s of presses per condition unless VT_GAP_SECONDS says otherwise.
+  step "Gap tests under Wine"
+  (cd "$root/tests/e2e" && env "${e2e_env[@]}" VT_PLATFORM=wine python3 -m unittest -v test_gaps)
 fi
 finish_step

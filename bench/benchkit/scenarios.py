@@ -184,24 +184,33 @@ def floor_open_delays(capture, env, exe, samples, latency_msec, presses):
     try:
         if proc.stdout.readline().strip() != b"ready":
             raise RuntimeError("the floor client did not open its stream")
-        delays = []
-        for _ in range(3 * presses):
-            if len(delays) == presses:
-                break
-            _wait_for_silence(capture, quiet=1.0)
-            capture.trim()
-            t = time.monotonic()
+
+        def press():
             proc.stdin.write(b"\n")
             proc.stdin.flush()
-            try:
-                delays.append(capture.onset_delay(t))
-            except RuntimeError:
-                # Now and then the recording shows sound just before the line after silence was
-                # seen, a few seconds after the client joined; that press is sent again.
-                continue
-        if len(delays) < presses:
-            raise RuntimeError("the floor client's presses kept finding the output sounding")
-        return delays
+        return open_delays(capture, press, presses, "the floor client")
     finally:
         proc.stdin.close()
         stop_process(proc)
+
+
+def open_delays(capture, press, presses, player, quiet=1.0, timeout=15.0):
+    """Seconds from press() to the player's first sound at the server, for each of `presses`
+    presses, each after `quiet` seconds of silence."""
+    delays = []
+    for _ in range(3 * presses):
+        if len(delays) == presses:
+            break
+        _wait_for_silence(capture, quiet, timeout)
+        capture.trim()
+        t = time.monotonic()
+        press()
+        try:
+            delays.append(capture.onset_delay(t))
+        except RuntimeError:
+            # Now and then the recording shows sound just before the press after silence was
+            # seen, a few seconds after the player joined; that press is sent again.
+            continue
+    if len(delays) < presses:
+        raise RuntimeError("%s's presses kept finding the output sounding" % player)
+    return delays

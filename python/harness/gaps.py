@@ -11,6 +11,7 @@ import math
 import os
 import random
 import re
+import select
 import subprocess
 import sys
 import time
@@ -186,10 +187,15 @@ class PlaySound:
     """Windows' PlaySound of the tone files under Wine as a player (the play-sound helper): each
     press names the file on the helper's input, and PlaySound cuts off the sound before it."""
 
-    def __init__(self, env, directory, helper, wine):
+    def __init__(self, env, directory, helper, wine, timeout=60):
         self.dir = directory
-        self.proc = subprocess.Popen([wine, helper], env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([wine, helper], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
+        # The helper says "ready" once its first PlaySound has loaded the audio drivers: on a busy
+        # machine that takes seconds, and the presses must not wait behind it.
+        if not select.select([self.proc.stdout], [], [], timeout)[0] or self.proc.stdout.readline().strip() != b"ready":
+            self.close()
+            raise RuntimeError("the PlaySound helper did not start within %d s" % timeout)
 
     def press(self, mark):
         from .tuner import TONE_FILE
@@ -205,6 +211,7 @@ class PlaySound:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+        self.proc.stdout.close()
 
 
 class BusyCores:

@@ -46,11 +46,15 @@ class Prefix:
                "WINEDLLOVERRIDES": "mscoree,mshtml=",
                # SDL for Windows has no driver of that name; WASAPI is Windows' own audio interface.
                "SDL_AUDIODRIVER": "wasapi",
-               # Wine's PulseAudio driver keeps only a few of its 10 ms periods queued at the
-               # server, and drops out whenever its thread wakes late on a busy machine, under
-               # any program (PlaySound too); a deeper queue at the server rides that out.
-               # The gap tests measure both players through the same driver.
-               "PULSE_LATENCY_MSEC": "100"}
+               # Wine's PulseAudio driver asks the server for a queue of three of its periods but
+               # lets the stream start on its first bytes, and a program that writes one period
+               # at a time, as SDL does, then runs the server dry at once; Wine pads the queue
+               # with silence up to the whole target after that, which is heard as a dropout
+               # early in the first tone. With the latency set to that same target, the server
+               # waits for two periods before it starts the stream, and nothing runs dry; a
+               # longer one only makes the padding, and so the dropout, longer. The gap tests
+               # measure both players through the same driver.
+               "PULSE_LATENCY_MSEC": "60"}
         return env
 
     def _run(self, *argv, timeout=300):

@@ -143,8 +143,9 @@ class MarksTest(PlaybackCase):
         self.assertNotIn(None, cuts, "cuts (s) %s%s" % (cuts, where))
         return cap, tones, pressed, cuts, where
 
-    @session.linux_only("under Wine the tuner's first tone after the output opens drops out once for tens of "
-                        "milliseconds, which delays the first cut; the gap test counts that dropout there")
+    @session.linux_only("under Wine, with no stream asking for a short latency, the server takes the first tone "
+                        "in large blocks and Wine's PulseAudio driver, which then runs dry once and pads the "
+                        "queue with silence, delays the first cut by about that dropout")
     def test_presses_are_heard_at_once_when_nothing_else_asks_for_a_short_latency(self):
         # The other checks record with a short latency, which makes the server mix only a little
         # ahead for everyone. Here the recorder asks for a second, so how far ahead the server
@@ -390,6 +391,24 @@ class InstallationTest(PlaybackCase):
             t.stop()
             time.sleep(0.5)
         return listen.notes(tones), listen.describe(tones) + self.keep(cap, keep_as)
+
+    def test_tones_from_a_folder_deeper_than_the_classic_windows_path_limit(self):
+        # Windows programs long assumed paths of at most 260 characters (MAX_PATH); one installed
+        # deeper must still find its tones beside itself, whether started by its full path from
+        # a folder with a wrong tone or by a relative path from its own folder.
+        base = self.temp_dir()
+        deep = os.path.join(base, *("%02d-" % i + "d" * 60 for i in range(5)))
+        exe = install_copy(deep)
+        exe_name = os.path.basename(exe)
+        self.assertGreater(len(exe), 300)
+        cases = [
+            ("started by its full path", dict(exe=exe, cwd=self._plant_wrong_tone())),
+            ("started in its own folder", dict(exe="./" + exe_name, cwd=deep)),
+        ]
+        for label, launch in cases:
+            with self.subTest(label):
+                notes, where = self._heard_on_a(self.show(**launch), "deep-folder-" + label.replace(" ", "-"))
+                self.assertEqual(notes, ["A"], where)
 
     @session.linux_only("Linux's own limit on a path's length")
     def test_tones_where_the_executable_path_is_too_long_to_read(self):
