@@ -14,52 +14,11 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-void Put16(std::vector<unsigned char>& out, std::uint16_t v)
-{
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void Put32(std::vector<unsigned char>& out, std::uint32_t v)
-{
-    Put16(out, static_cast<std::uint16_t>(v));
-    Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
-void PutTag(std::vector<unsigned char>& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
-
-// A WAV file of 16-bit mono silence, in memory.
-std::vector<unsigned char> Silence(std::uint32_t rate, std::uint32_t frames)
-{
-    std::vector<unsigned char> wav;
-    const std::uint32_t data = frames * 2;
-    PutTag(wav, "RIFF");
-    Put32(wav, 36 + data);
-    PutTag(wav, "WAVE");
-    PutTag(wav, "fmt ");
-    Put32(wav, 16);
-    Put16(wav, 1); // PCM
-    Put16(wav, 1); // mono
-    Put32(wav, rate);
-    Put32(wav, rate * 2);
-    Put16(wav, 2);
-    Put16(wav, 16);
-    PutTag(wav, "data");
-    Put32(wav, data);
-    wav.resize(wav.size() + data, 0);
-    return wav;
-}
-
-} // namespace
+#include "WavWriter.h"
 
 int main()
 {
-    const std::vector<unsigned char> silence = Silence(48000, 4800);
+    const std::vector<std::uint8_t> silence = WavWriter::Encode(std::vector<std::int16_t>(4800), 1, 48000);
     PlaySoundW(reinterpret_cast<LPCWSTR>(silence.data()), NULL, SND_MEMORY | SND_SYNC | SND_NODEFAULT);
     std::puts("ready");
     std::fflush(stdout);
