@@ -1,5 +1,7 @@
 #include "audio/PulseOutput.h"
 
+#include "audio/ReadStepTracker.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -125,23 +127,13 @@ private:
         connection->LearnReadSteps();
         Signal(self);
     }
-    // Servers take sound in steps (PipeWire a whole graph cycle at once), so the read index
-    // runs ahead of a straight line through its reports by up to one step. The largest such
-    // lead seen lately is kept, and rewrites go that much further along.
     void LearnReadSteps()
     {
         const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-        if (!timing || timing->read_index_corrupt || timing->read_index < 0)
+        if (!timing || timing->read_index_corrupt || timing->read_index < 0 || !timing->playing)
             return;
-        const std::uint64_t index = static_cast<std::uint64_t>(timing->read_index) / kFrameBytes;
-        const pa_usec_t at = pa_timeval_load(&timing->timestamp);
-        if (reportAt_ != 0 && at > reportAt_ && timing->playing) {
-            const std::uint64_t expected = reportIndex_ + (at - reportAt_) * AudioSink::kSampleRate / PA_USEC_PER_SEC;
-            const std::uint64_t ahead = index > expected ? index - expected : 0;
-            readStep_ = std::min(std::max(ahead, readStep_ - readStep_ / 64), kMaxReadStep);
-        }
-        reportIndex_ = index;
-        reportAt_ = at;
+        readSteps_.Report(static_cast<std::uint64_t>(timing->read_index) / kFrameBytes,
+                          pa_timeval_load(&timing->timestamp));
     }
     // The server's play position is interpolated from its last report; libpulse asks for
     // those ever more rarely, and a stale report places a rewrite wrongly. Asking with every
@@ -169,7 +161,8 @@ private:
         auto* connection = static_cast<Connection*>(self);
         connection->TopUp();
         connection->AskTiming();
-        pa_context_rttime_restart(connection->context_, event, pa_rtclock_now() + kRefill.count() * PA_USEC_PER_MSEC);
+        const auto next = connection->readSteps_.NextAskIn(kRefill);
+        pa_context_rttime_restart(connection->context_, event, pa_rtclock_now() + static_cast<pa_usec_t>(next.count()));
     }
 
     AudioError Failure(const char* what) const
@@ -188,10 +181,7 @@ private:
     bool pulseAudio_ = false;
     bool timingKnown_ = false;
     bool timingAsked_ = false;
-    std::uint64_t reportIndex_ = 0;
-    pa_usec_t reportAt_ = 0;
-    std::uint64_t readStep_ = 0;
-    static constexpr std::uint64_t kMaxReadStep = AudioSink::kSampleRate / 10;
+    ReadStepTracker readSteps_;
 };
 
 AudioError PulseOutput::Connection::Open()
@@ -309,7 +299,7 @@ std::uint64_t PulseOutput::Connection::ReadIndex() const
 
 std::uint64_t PulseOutput::Connection::RewriteIndex() const
 {
-    return std::max(HeardIndex(), ReadIndex()) + readStep_ + Frames(kRewriteLead);
+    return std::max(HeardIndex(), ReadIndex()) + readSteps_.Lead() + Frames(kRewriteLead);
 }
 
 void PulseOutput::Connection::Fill(std::size_t bytes, pa_seek_mode_t seek)

@@ -23,7 +23,7 @@ public:
     // What a tone that starts or is cut rewrites at once; the refills bring the rest of the
     // queue after it. A whole queue per press would keep the server's transfer pool busy.
     static constexpr std::chrono::milliseconds kRewrite{250};
-    // How often the queue is topped up.
+    // How often, on average, the queue is topped up and the server asked where it stands.
     static constexpr std::chrono::milliseconds kRefill{10};
     // The block the server asks for. With early requests PipeWire sizes its graph cycle by it:
     // 1024 frames, the desktop's default (a shorter cycle drops out sooner on a busy machine).
