@@ -13,9 +13,9 @@
 // The server keeps a long buffer of ours (kQueued), so a late wake-up of this process never
 // leaves it with nothing to play. A tone that starts or is cut does not wait behind that
 // buffer: the stream is rewritten, at an absolute stream index, from a few milliseconds after
-// the frame being heard or the server's read index, whichever is later (PulseAudio rewinds
-// its sink for data behind its read index; PipeWire's server reads a cycle ahead and drops
-// it). The rewrite holds the old voice's fade-out, from the frame the listener is at,
+// the frame being heard or the server's read index, whichever is later, allowing for a step
+// the server may have taken since it last reported (PulseAudio rewinds its sink for data
+// behind its read index; PipeWire's server reads a cycle ahead and drops it). The rewrite holds the old voice's fade-out, from the frame the listener is at,
 // followed by the new tone. The libpulse main loop's thread keeps the queue topped up.
 class PulseOutput final : public OutputBackend {
 public:
