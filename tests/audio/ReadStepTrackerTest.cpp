@@ -35,7 +35,9 @@ public:
     std::int64_t ReadAt(double t) const
     {
         const double cycle = static_cast<double>(s_.step) / kFramesPerUsec;
-        return start_ + static_cast<std::int64_t>(s_.step) * static_cast<std::int64_t>(std::floor((t - kEpochUsec - stall_) / cycle));
+        return start_
+            + static_cast<std::int64_t>(s_.step)
+            * static_cast<std::int64_t>(std::floor((t - kEpochUsec - stall_) / cycle));
     }
 
     // The next report's moment: when the tracker asks for it, and a little later by a fixed
