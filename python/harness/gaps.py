@@ -204,9 +204,8 @@ class PlaySound:
 
     def press(self, mark):
         from .tuner import TONE_FILE
-        # Wine's drive Z: is the root of the Unix file system.
-        path = "Z:" + os.path.join(self.dir, TONE_FILE[mark]).replace("/", "\\")
-        self.proc.stdin.write((path + "\n").encode())
+        from .wine import windows_path
+        self.proc.stdin.write((windows_path(os.path.join(self.dir, TONE_FILE[mark])) + "\n").encode())
         self.proc.stdin.flush()
 
     def close(self):
