@@ -12,7 +12,7 @@
 # no file unless --out names one. With --only wine it measures the Windows build under Wine (after
 # scripts/build-windows.sh) beside a bare SDL window, PlaySound and the Linux build, in about 25 minutes,
 # half of it the gap runs (3 minutes of presses for the tuner and for PlaySound, idle and with both
-# cores busy; --gap-seconds 20 makes a smoke run of about 10 minutes).
+# cores busy; --gap-seconds 20 makes a smoke run of about 13 minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
