@@ -31,7 +31,8 @@ def parse_args():
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--png-repetitions", type=int, default=15)
     parser.add_argument("--gap-seconds", type=float, default=180.0,
-                        help="seconds of presses per gap run (each server, each machine state, tuner and paplay)")
+                        help="seconds of presses per gap run (each server, each machine state, tuner and paplay; "
+                             "under Wine, tuner and PlaySound)")
     parser.add_argument("--gap-seed", type=int, help="seed of the gap runs' presses (default: random)")
     parser.add_argument("--sound-servers-only", action="store_true",
                         help="only the rows measured on each sound server; writes only to --out")
@@ -39,7 +40,8 @@ def parse_args():
                                       "or --sound-servers-only, none)")
     parser.add_argument("--only", choices=["startup", "wine"],
                         help="measure only this part (startup: start-up to window shown, about a minute; wine: "
-                             "the Windows build under Wine, in $VT_WINDOWS_BUILD_DIR or build-windows/)")
+                             "the Windows build under Wine, in $VT_WINDOWS_BUILD_DIR or build-windows/, with its "
+                             "gap runs)")
     return parser.parse_args()
 
 
@@ -89,7 +91,7 @@ def main():
     rows, notes, in_process = [], [], []
     in_process_ms = None
     if args.only == "wine":
-        wine_runs.rows_of(wine_runs.measure(args, log), rows, notes)
+        wine_runs.rows_of(wine_runs.measure(args, seed, log), rows, notes)
         return report(args, rows, notes, out, load, started)
     if args.only == "startup":
         startup, _, _ = measure_windows(args)
@@ -119,8 +121,10 @@ def report(args, rows, notes, out, load, started):
                 "PNG repetitions": args.png_repetitions, "seconds of presses per gap run": "%g" % args.gap_seconds,
                 "total time": "%.0f s" % (time.monotonic() - started)}
     if args.only:
-        settings = {"load": load, "only": args.only, "start-ups": args.startups,
-                    "total time": settings["total time"]}
+        kept = ["load", "start-ups", "total time"]
+        if args.only == "wine":
+            kept[2:2] = ["sessions", "warm presses per session", "seconds of presses per gap run"]
+        settings = dict({"only": args.only}, **{k: settings[k] for k in kept})
     print()
     print(text_table(rows))
     for note in notes:

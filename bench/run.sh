@@ -4,12 +4,15 @@
 # Usage: bash bench/run.sh [--startups N] [--sessions N] [--warm N] [--idle-seconds S] [--gap-seconds S]
 #        [--gap-seed N] [--sound-servers-only --out FILE]
 #        bash bench/run.sh --only startup [--startups N] [--out FILE]
-#        bash bench/run.sh --only wine [--startups N] [--sessions N] [--warm N] [--out FILE]
+#        bash bench/run.sh --only wine [--startups N] [--sessions N] [--warm N] [--gap-seconds S] [--gap-seed N]
+#        [--out FILE]
 # Takes about 35 minutes, most of it the gap runs (3 minutes of presses for the tuner and for paplay,
 # idle and with both cores busy, on PulseAudio and on PipeWire); the build goes to build-bench/
 # (or $VT_BENCH_BUILD_DIR). With --only startup it measures start-up alone, prints its row and writes
 # no file unless --out names one. With --only wine it measures the Windows build under Wine (after
-# scripts/build-windows.sh) beside a bare SDL window, PlaySound and the Linux build, in about 10 minutes.
+# scripts/build-windows.sh) beside a bare SDL window, PlaySound and the Linux build, in about 25 minutes,
+# half of it the gap runs (3 minutes of presses for the tuner and for PlaySound, idle and with both
+# cores busy; --gap-seconds 20 makes a smoke run of about 13 minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

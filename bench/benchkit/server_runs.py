@@ -46,38 +46,53 @@ def _press_figures(x, tuner, env, bin_dir, latency_msec, sessions, warm, log):
         os.unlink(samples)
 
 
-def _gap_runs(x, server, tuner, env, bin_dir, seconds, seed, log):
-    """For each machine state: the tuner's Count and paplay's, over the same presses."""
+class TunerPlayer:
+    """The tuner as a player of the gap runs: started with its window shown, each press a click on a mark."""
+
+    def __init__(self, x, argv, env):
+        self.program = Program(x, argv, env).start()
+        time.sleep(0.5)
+
+    def press(self, mark):
+        self.program.click(*scenarios.MARKS[mark], hold=0.02)
+
+    def close(self):
+        try:
+            self.program.close()
+        finally:
+            self.program.kill()
+
+
+def gap_runs(server, seconds, seed, players, log):
+    """For each machine state: the Count of each player over the same presses, in order. `players`
+    are (name, the client name the server logs its stream under, a callable that starts it and
+    returns an object with press(mark) and close()), the tuner first and its control after."""
     found = {}
     for k, state in enumerate(STATES):
         plan = gaps.schedule(seed + k, seconds)
         load = gaps.BusyCores(2) if state != "idle" else None
         if load:
             load.__enter__()
+        counts = []
         try:
-            p = Program(x, tuner, env).start()
-            try:
-                time.sleep(0.5)
-                cap, mine = gaps.record_player(server, plan, lambda m: p.click(*scenarios.MARKS[m], hold=0.02))
-                mine.attribute(cap, server, SOUND_CLIENT)
-                p.close()
-            finally:
-                p.kill()
-            player = gaps.Paplay(env, bin_dir)
-            try:
-                cap, control = gaps.record_player(server, plan, player.press)
-                control.attribute(cap, server, "paplay")
-            finally:
-                player.close()
+            for _, client, start in players:
+                player = start()
+                try:
+                    cap, c = gaps.record_player(server, plan, player.press)
+                    c.attribute(cap, server, client)
+                finally:
+                    player.close()
+                counts.append(c)
         finally:
             if load:
                 load.__exit__()
-        log("  %s, seed %d: tuner %s; paplay %s" % (state, seed + k, mine.describe(), control.describe()))
-        for who, c in (("tuner", mine), ("paplay", control)):
+        log("  %s, seed %d: %s" % (state, seed + k, "; ".join(
+            "%s %s" % (name, c.describe()) for (name, _, _), c in zip(players, counts))))
+        for (name, _, _), c in zip(players, counts):
             if c.gaps or c.ran_dry:
                 log("    %s: the server's own missed cycles: %s; its stream ran dry at (s): %s"
-                    % (who, c.servers_own, c.ran_dry))
-        found[state] = (mine, control)
+                    % (name, c.servers_own, c.ran_dry))
+        found[state] = tuple(counts)
     return found
 
 
@@ -99,7 +114,9 @@ def measure_server(name, bin_dir, sessions, warm, gap_seconds, seed, log):
             found["name"] = SERVER_NAMES[name] + (", " + setting if setting else "")
             settings.append(found)
         log("%s: gaps over %.0f s of presses per run" % (SERVER_NAMES[name], gap_seconds))
-        gap_counts = _gap_runs(x, server, tuner, env, bin_dir, gap_seconds, seed, log)
+        gap_counts = gap_runs(server, gap_seconds, seed,
+                              (("tuner", SOUND_CLIENT, lambda: TunerPlayer(x, tuner, env)),
+                               ("paplay", "paplay", lambda: gaps.Paplay(env, bin_dir))), log)
     finally:
         if x:
             x.close()

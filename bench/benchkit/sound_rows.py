@@ -1,6 +1,7 @@
 """Rows for each sound server: press to sound, the cut, and gaps in a tone, beside paplay."""
 
 from .report import Row, verdict
+from .servers import gaps
 from .units import median, ms
 
 # The cut must bring the old tone 40 dB down no later than a press with the output open brings the
@@ -70,24 +71,38 @@ def setting_rows(found, in_process_ms, rows):
                     "later than the new one is heard; median of %d cuts" % sum(len(r["cut_s"]) for r in runs)))
 
 
+def gap_rows(measure, found, seconds, seed, control, control_how, rows):
+    """A row for each machine state of gap_runs(): the tuner's gaps in a tone beside its control's.
+    With gaps in both, the tuner passes unless its count is one that equal rates would give less
+    often than the e2e test allows (the same one-sided conditional binomial test)."""
+    of = lambda count: count.unexplained
+    for state, (mine, theirs) in found.items():
+        mine_rate, control_rate = mine.rate(mine.unexplained), theirs.rate(theirs.unexplained)
+        chance = gaps.chance_of_as_many(mine, theirs, of)
+        ok = not mine.silent_presses and not mine.ran_dry and chance >= gaps.SIGNIFICANCE
+        rows.append(Row("%s, %s" % (measure, state), _gap_cell(mine),
+                        "%s (%s)" % (_gap_cell(theirs), control),
+                        "%+.2f /min" % (mine_rate - control_rate) + ("; chance %.2g" % chance if mine.unexplained else ""),
+                        "0, or not more often than %s's (chance >= %g)" % (control, gaps.SIGNIFICANCE), verdict(ok),
+                        "runs of exact zeros of 1 ms or more in the recorded sink while a tone sounds (the silence "
+                        "between a cut and the next tone's soft attack excepted), over %.0f s of presses on G, D, A "
+                        "and E at random moments 0.3 to 2 s apart (seed %d, the next state seed + 1); %s; with gaps "
+                        "under both, the chance is that of the tuner having at least as many of them were both "
+                        "players equally prone to them, each weighted by its seconds of tone (the one-sided "
+                        "conditional binomial test of the end-to-end gap test); %s"
+                        % (seconds, seed, control_how,
+                           "two processes spinning, one per core" if state != "idle" else "no other load")
+                        + ("; presses with no tone: %s" % mine.silent_presses if mine.silent_presses else "")
+                        + ("; presses with no tone under %s: %s" % (control, theirs.silent_presses)
+                           if theirs.silent_presses else "")))
+
+
 def server_rows(found, in_process_ms, rows):
     for setting in found["settings"]:
         setting_rows(setting, in_process_ms, rows)
-    name = found["name"]
-    for state, (mine, control) in found["gaps"].items():
-        mine_rate, control_rate = mine.rate(mine.unexplained), control.rate(control.unexplained)
-        ok = (not mine.silent_presses and not mine.ran_dry
-              and (not mine.unexplained or mine_rate <= control_rate))
-        rows.append(Row("Gaps in a tone, %s, %s" % (name, state), _gap_cell(mine), _gap_cell(control) + " (paplay)",
-                        "%+.2f /min" % (mine_rate - control_rate),
-                        "0, or <= paplay's", verdict(ok),
-                        "runs of exact zeros of 1 ms or more in the recorded sink while a tone sounds (the silence "
-                        "between a cut and the next tone's soft attack excepted), over %.0f s of presses on G, D, A "
-                        "and E at random moments 0.3 to 2 s apart (seed %d, the next state seed + 1); paplay of the "
-                        "same files is the control: the same presses, each ending the previous paplay and starting "
-                        "one; a gap no longer than two graph cycles within 0.3 s of a cycle the server logged as "
-                        "missed is counted apart, as the server's own, for either player; the stream running dry "
-                        "(the server's log) fails the tuner; recorded as the end-to-end tests record, which leaves "
-                        "PipeWire at its default cycle; %s" % (found["gap_seconds"], found["seed"],
-                                     "two processes spinning, one per core" if state != "idle" else "no other load")
-                        + ("; presses with no tone: %s" % mine.silent_presses if mine.silent_presses else "")))
+    gap_rows("Gaps in a tone, " + found["name"], found["gaps"], found["gap_seconds"], found["seed"], "paplay",
+             "paplay of the same files is the control: the same presses, each ending the previous paplay and "
+             "starting one; a gap no longer than two graph cycles within 0.3 s of a cycle the server logged as "
+             "missed is counted apart, as the server's own, for either player; the stream running dry (the "
+             "server's log) fails the tuner; recorded as the end-to-end tests record, which leaves PipeWire at its "
+             "default cycle", rows)

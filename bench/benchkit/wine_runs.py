@@ -1,13 +1,16 @@
 """The Windows build under Wine beside references run the same way, in one private Wine prefix on
 private X and sound servers: start-up against a bare SDL window cross-built as the tuner is, press
-to sound against Windows' PlaySound starting the same tone, and peak memory beside the Linux
-build's, measured in the same run."""
+to sound against the reference player (Windows' PlaySound) started per sound, peak memory beside
+the Linux build's, measured in the same run, and gaps in a tone against PlaySound of the same
+files over the same presses."""
 
 import os
 
 from harness import wine
-from . import capture, scenarios, servers
+from . import capture, scenarios, server_runs, servers
 from .report import Row, verdict
+from .servers import SOUND_CLIENT
+from .sound_rows import gap_rows
 from .units import median, mib, ms
 from .window_rows import startup_rows
 
@@ -23,14 +26,17 @@ class _World:
         return dict(self.pulse.env(), DISPLAY=self.display)
 
 
-def measure(args, log):
-    """Start-ups, tuner sessions under Wine and on Linux, and PlaySound's start to sound."""
+def measure(args, seed, log):
+    """Start-ups; tuner sessions under Wine and on Linux, interleaved with the reference player's
+    start to sound and PlaySound's in a running helper; then the gap runs under Wine."""
     bin_dir = os.path.join(wine.build_dir(), "bin")
     under_wine = lambda name: [wine.WINE, os.path.join(bin_dir, name)]
+    helper = os.path.join(bin_dir, "play-sound.exe")
     xvfb = servers.Xvfb().start()
     pulse = servers.PulseAudio().start()
     prefix = x = rec = None
-    found = {"wine": [], "linux": [], "playsound_s": []}
+    found = {"wine": [], "linux": [], "started_s": [], "playsound_s": [], "gap_seconds": args.gap_seconds,
+             "seed": seed}
     try:
         prefix = wine.Prefix(_World(xvfb.display, pulse)).start()
         env = dict(os.environ, DISPLAY=xvfb.display, **pulse.env())
@@ -44,19 +50,35 @@ def measure(args, log):
             wine_env, args.startups, log)
 
         rec = capture.Capture(env).start()
-        player = servers.gaps.PlaySound(wine_env, bin_dir, os.path.join(bin_dir, "play-sound.exe"), wine.WINE)
-        try:
-            found["playsound_s"] = scenarios.open_delays(rec, lambda: player.press("A"), max(3, args.warm),
-                                                         "PlaySound")
-        finally:
-            player.close()
-        log("PlaySound, start to sound: %s" % ", ".join(ms(d) for d in found["playsound_s"]))
+        started = under_wine("play-sound.exe") + [wine.windows_path(os.path.join(bin_dir, "a1.wav"))]
+        presses = max(3, args.warm)
         for i in range(args.sessions):
             for platform, argv, session_env in (("wine", under_wine("violin-tuner.exe"), wine_env),
                                                 ("linux", [os.path.join(args.bin, "violin-tuner")], env)):
                 log("Session %d/%d, %s" % (i + 1, args.sessions, platform))
                 found[platform].append(scenarios.tuner_session(x, argv, session_env, rec, args.idle_seconds,
                                                                args.warm, log))
+            # The helper waiting on its input keeps Wine's server running while the player is
+            # started per sound, as Windows' services run before any program starts.
+            player = servers.gaps.PlaySound(wine_env, bin_dir, helper, wine.WINE)
+            try:
+                for _ in range(presses):
+                    found["started_s"].append(scenarios.start_delay(rec, wine_env, started))
+                found["playsound_s"] += scenarios.open_delays(rec, lambda: player.press("A"), presses, "PlaySound")
+            finally:
+                player.close()
+            log("  play-sound.exe started per sound: %s; PlaySound in the running helper: %s" % (
+                ", ".join(ms(d) for d in found["started_s"][-presses:]),
+                ", ".join(ms(d) for d in found["playsound_s"][-presses:])))
+        rec.stop()
+        rec = None
+
+        log("Under Wine: gaps over %.0f s of presses per run" % args.gap_seconds)
+        found["gaps"] = server_runs.gap_runs(
+            pulse, args.gap_seconds, seed,
+            (("tuner", SOUND_CLIENT, lambda: server_runs.TunerPlayer(x, under_wine("violin-tuner.exe"), wine_env)),
+             ("PlaySound", "play-sound.exe", lambda: servers.gaps.PlaySound(wine_env, bin_dir, helper, wine.WINE))),
+            log)
     finally:
         if rec:
             rec.stop()
@@ -79,17 +101,32 @@ def rows_of(found, rows, notes):
     notes[first[1]:] = ["Under Wine: " + n for n in notes[first[1]:]]
 
     sessions = found["wine"]
-    reference = median(found["playsound_s"])
+    started = median(found["started_s"])
+    running = median(found["playsound_s"])
     how = ("from the X press on A to the first sound at the private PulseAudio server's sink (recorded at 5 ms "
-           "latency), median of %d sessions; the reference is PlaySound(SND_ASYNC) of the same file in a helper "
-           "that is already running (tests/wine/PlaySound.cpp), from the line that names the file to its first "
-           "sound, median of %d; PlaySound opens Wine's output anew for each sound, as the tuner's first press "
-           "does" % (len(sessions), len(found["playsound_s"])))
-    cold = median([s["cold_s"] for s in sessions])
-    warm = median([d for s in sessions for d in s["warm_s"]])
-    for label, tuner in (("first press, output opened by it", cold), ("output open", warm)):
-        rows.append(Row("Under Wine: press to sound, %s" % label, ms(tuner), ms(reference),
-                        "%+.1f ms" % ((tuner - reference) * 1e3), "<= reference", verdict(tuner <= reference), how))
+           "latency, the time taken as on Linux), median of %d presses; the reference is the reference player "
+           "tests/wine/PlaySound.cpp started per sound with wine64 in the same prefix, "
+           "`play-sound.exe Z:\\...\\a1.wav` (PlaySound of the same file), from just before it is started to its "
+           "first sound, median of %d starts interleaved with the tuner's sessions, with Wine's server running, as "
+           "paplay is started per sound on Linux; %s")
+    for label, values, detail in (
+            ("first press, output opened by it", [s["cold_s"] for s in sessions],
+             "the first press after start-up, which opens Wine's output and decodes the tone"),
+            ("output open", [d for s in sessions for d in s["warm_s"]],
+             "a press about 1 s after the previous tone has ended, while the output is still open")):
+        tuner = median(values)
+        rows.append(Row("Under Wine: press to sound, %s" % label, ms(tuner), ms(started) + " (play-sound.exe)",
+                        "%+.1f ms" % ((tuner - started) * 1e3), "<= reference player's start to sound",
+                        verdict(tuner <= started), how % (len(values), len(found["started_s"]), detail)))
+    rows.append(Row("Under Wine: PlaySound in the running player, start to sound", "-",
+                    ms(running) + " (PlaySound)", "%+.1f ms vs play-sound.exe started" % ((running - started) * 1e3),
+                    "none", "info",
+                    "PlaySound(SND_ASYNC) of a1.wav in the reference player already running and past its \"ready\" "
+                    "(tests/wine/PlaySound.cpp, as the gap rows run it), from just before the line naming the file is "
+                    "sent to its first sound, timed as the rows above, median of %d, interleaved with the tuner's "
+                    "sessions; PlaySound opens Wine's output anew for each sound, as the tuner's first press does, but "
+                    "its process and its audio drivers are loaded already; not the goal's reference, shown beside it"
+                    % len(found["playsound_s"])))
 
     hwm = median([s["hwm_kib"] for s in sessions])
     linux = median([s["hwm_kib"] for s in found["linux"]])
@@ -99,3 +136,11 @@ def rows_of(found, rows, notes):
                     "Wine's own libraries and the Windows system DLLs it loads too), beside the Linux build's "
                     "in the same run, the same session on the same servers; median of %d sessions each"
                     % len(sessions)))
+
+    gap_rows("Under Wine: gaps in a tone", found["gaps"], found["gap_seconds"], found["seed"], "PlaySound",
+             "Windows' PlaySound of the same files is the control, in the reference player "
+             "(tests/wine/PlaySound.cpp) started before the first press and past its \"ready\" (its first PlaySound "
+             "has loaded the audio drivers): the same presses, each naming the file on its input, so that PlaySound "
+             "cuts off the sound before it; both players are the Windows programs under wine64 in one prefix, "
+             "through Wine's PulseAudio driver (PULSE_LATENCY_MSEC=60) to the private PulseAudio server; "
+             "PulseAudio logs no missed cycles of its own, so every gap counts", rows)

@@ -148,18 +148,23 @@ def _silent_presses(samples, rate, press_at, end, peak, settled=0.25):
     return silent
 
 
-def chance_of_as_many(mine, control):
+# The tuner fails when its count of gaps is one that equal rates give less often than this.
+SIGNIFICANCE = 0.01
+
+
+def chance_of_as_many(mine, control, of=lambda count: count.gaps):
     """How likely it is that `mine` has at least as many of the gaps the two recordings hold as it
     has, were both players equally prone to them: the one-sided conditional binomial test of two
     event rates, each recording weighted by its seconds of tone. A sound server that drops out by
     itself scatters its dropouts over both recordings; a player that adds its own shows as a
-    small chance."""
-    n = len(mine.gaps) + len(control.gaps)
+    small chance. `of` picks which of a Count's gaps are compared (all of them, or those left
+    once the server's own are set apart)."""
+    n = len(of(mine)) + len(of(control))
     total = mine.tone_seconds + control.tone_seconds
     if n == 0 or total <= 0:
         return 1.0
     q = mine.tone_seconds / total
-    return sum(math.comb(n, k) * q ** k * (1 - q) ** (n - k) for k in range(len(mine.gaps), n + 1))
+    return sum(math.comb(n, k) * q ** k * (1 - q) ** (n - k) for k in range(len(of(mine)), n + 1))
 
 
 class Paplay:
@@ -199,9 +204,8 @@ class PlaySound:
 
     def press(self, mark):
         from .tuner import TONE_FILE
-        # Wine's drive Z: is the root of the Unix file system.
-        path = "Z:" + os.path.join(self.dir, TONE_FILE[mark]).replace("/", "\\")
-        self.proc.stdin.write((path + "\n").encode())
+        from .wine import windows_path
+        self.proc.stdin.write((windows_path(os.path.join(self.dir, TONE_FILE[mark])) + "\n").encode())
         self.proc.stdin.flush()
 
     def close(self):

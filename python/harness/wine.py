@@ -18,6 +18,11 @@ WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
 DPI_KEY = r"HKCU\Control Panel\Desktop"
 
 
+def windows_path(path):
+    """The Windows name of a Unix path: Wine's drive Z: is the root of the Unix file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 def build_dir():
     return paths.windows_build_dir()
 

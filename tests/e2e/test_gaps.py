@@ -24,7 +24,6 @@ from harness.tuner import SOUND_CLIENT, mark_centre
 
 SECONDS = float(os.environ.get("VT_GAP_SECONDS") or (30 if paths.windows() else 60))
 CONTROL = "PlaySound" if paths.windows() else "paplay"
-SIGNIFICANCE = 0.01
 
 
 def setUpModule():
@@ -98,7 +97,7 @@ class GapsTest(session.TunerTestCase):
         chance = gaps.chance_of_as_many(tuner, control)
         log("  chance of as many for the tuner were both as prone: %.3g" % chance)
         self.assertGreaterEqual(
-            chance, SIGNIFICANCE,
+            chance, gaps.SIGNIFICANCE,
             "%s, %s, seed %d: the tuner's tone has more gaps than the server's own dropouts explain "
             "(chance %.3g): %s; %s of the same files: %s%s"
             % (server, state, seed, chance, tuner.describe(), CONTROL, control.describe(), where))

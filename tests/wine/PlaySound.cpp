@@ -5,6 +5,9 @@
 // "ready" on standard output: the first PlaySound loads the audio drivers and connects to the
 // sound server, which on a busy machine takes seconds, and a press waiting behind that would
 // count as one that was not heard.
+//
+// Started with a file named on its command line, it plays that file at once, to its end, and
+// exits: the benchmark's reference for starting a player per sound, as paplay is on Linux.
 #include <windows.h>
 
 #include <mmsystem.h>
@@ -16,8 +19,11 @@
 
 #include "WavWriter.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        return PlaySoundA(argv[1], NULL, SND_FILENAME | SND_SYNC | SND_NODEFAULT) ? 0 : 1;
+
     const std::vector<std::uint8_t> silence = WavWriter::Encode(std::vector<std::int16_t>(4800), 1, 48000);
     PlaySoundW(reinterpret_cast<LPCWSTR>(silence.data()), NULL, SND_MEMORY | SND_SYNC | SND_NODEFAULT);
     std::puts("ready");
