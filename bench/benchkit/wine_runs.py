@@ -105,7 +105,7 @@ def rows_of(found, rows, notes):
     running = median(found["playsound_s"])
     how = ("from the X press on A to the first sound at the private PulseAudio server's sink (recorded at 5 ms "
            "latency, the time taken as on Linux), median of %d presses; the reference is the reference player "
-           "tests/wine/PlaySound.cpp started per sound with wine64 in the same prefix, "
+           "bench/PlaySound.cpp started per sound with wine64 in the same prefix, "
            "`play-sound.exe Z:\\...\\a1.wav` (PlaySound of the same file), from just before it is started to its "
            "first sound, median of %d starts interleaved with the tuner's sessions, with Wine's server running, as "
            "paplay is started per sound on Linux; %s")
@@ -122,7 +122,7 @@ def rows_of(found, rows, notes):
                     ms(running) + " (PlaySound)", "%+.1f ms vs play-sound.exe started" % ((running - started) * 1e3),
                     "none", "info",
                     "PlaySound(SND_ASYNC) of a1.wav in the reference player already running and past its \"ready\" "
-                    "(tests/wine/PlaySound.cpp, as the gap rows run it), from just before the line naming the file is "
+                    "(bench/PlaySound.cpp, as the gap rows run it), from just before the line naming the file is "
                     "sent to its first sound, timed as the rows above, median of %d, interleaved with the tuner's "
                     "sessions; PlaySound opens Wine's output anew for each sound, as the tuner's first press does, but "
                     "its process and its audio drivers are loaded already; not the goal's reference, shown beside it"
@@ -139,7 +139,7 @@ def rows_of(found, rows, notes):
 
     gap_rows("Under Wine: gaps in a tone", found["gaps"], found["gap_seconds"], found["seed"], "PlaySound",
              "Windows' PlaySound of the same files is the control, in the reference player "
-             "(tests/wine/PlaySound.cpp) started before the first press and past its \"ready\" (its first PlaySound "
+             "(bench/PlaySound.cpp) started before the first press and past its \"ready\" (its first PlaySound "
              "has loaded the audio drivers): the same presses, each naming the file on its input, so that PlaySound "
              "cuts off the sound before it; both players are the Windows programs under wine64 in one prefix, "
              "through Wine's PulseAudio driver (PULSE_LATENCY_MSEC=60) to the private PulseAudio server; "

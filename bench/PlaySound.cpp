@@ -1,5 +1,6 @@
-// The control player of the gap tests under Wine: Windows' own PlaySound, each line of standard
-// input naming a WAV file (UTF-8) to play at once, cutting off the one before, as a press does.
+// The reference player under Wine, and the control of the gap tests there: Windows' own
+// PlaySound, each line of standard input naming a WAV file (UTF-8) to play at once, cutting off
+// the one before, as a press does.
 //
 // Before it reads the first line it plays a moment of silence to the end and then writes
 // "ready" on standard output: the first PlaySound loads the audio drivers and connects to the
