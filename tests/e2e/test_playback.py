@@ -165,9 +165,14 @@ class MarksTest(PlaybackCase):
         cap, tones, _, cuts, where = self.press_in_turn("ADEGADEGADEG", lambda: 0.6 + 0.3 * random.random(),
                                                         "cut-clicks")
         # A graph cycle the server itself dropped beside a cut has sharp edges too; the dropout
-        # test judges those, so such a cut is not judged here.
+        # test judges those, so such a cut is not judged here. Under Wine every dropout inside a
+        # tone is taken as its sound driver's, which the gap test judges against PlaySound; the
+        # quiet a cut leaves before the new tone's attack is no dropout.
         gaps = listen.dropouts(cap, tones[0].start + 0.2, cap.seconds - 1.0)
-        theirs, _ = listen.servers_own(gaps, cap, self.session.pulse.own_dropouts())
+        if paths.windows():
+            theirs = [g for g in gaps if not any(-0.005 < g[0] - c < 0.06 for c in cuts)]
+        else:
+            theirs, _ = listen.servers_own(gaps, cap, self.session.pulse.own_dropouts())
         judged = [c for c in cuts if not any(-0.2 < at - c < 0.05 for at, _ in theirs)]
         self.assertGreaterEqual(len(judged), len(cuts) - 2, "cuts %s, the server's own dropouts %s%s"
                                 % (cuts, theirs, where))
