@@ -15,8 +15,9 @@
 // buffer: the stream is rewritten, at an absolute stream index, from a few milliseconds after
 // the frame being heard or the server's read index, whichever is later, allowing for a step
 // the server may have taken since it last reported (PulseAudio rewinds its sink for data
-// behind its read index; PipeWire's server reads a cycle ahead and drops it). The rewrite holds the old voice's fade-out, from the frame the listener is at,
-// followed by the new tone. The libpulse main loop's thread keeps the queue topped up.
+// behind its read index; PipeWire's server reads a cycle ahead and drops it). The rewrite
+// holds the old voice's fade-out, from the frame the listener is at, followed by the new tone.
+// The libpulse main loop's thread keeps the queue topped up.
 class PulseOutput final : public OutputBackend {
 public:
     static constexpr std::chrono::milliseconds kQueued{1000};
