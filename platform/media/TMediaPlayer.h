@@ -43,6 +43,15 @@ public:
     // Nothing else ever plays through this player, so sharing changes nothing.
     bool Shareable = false;
 
+    // The frequency, in Hz, that Open tunes the tone to; 0 plays the file as it is. A file that
+    // names its own pitch (a WAV sampler chunk) is resampled from that pitch, and one that does
+    // not is taken to be at NominalFrequency.
+    double Frequency = 0;
+    double NominalFrequency = 0;
+    // Keeps the tone sounding, looping at the file's loop points, until the player is closed.
+    // A file without a loop plays once all the same.
+    bool Hold = false;
+
 private:
     // Brings position_ up to date from the output; false once the voice no longer plays.
     bool Refresh();
