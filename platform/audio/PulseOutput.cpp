@@ -165,6 +165,21 @@ private:
         pa_context_rttime_restart(connection->context_, event, pa_rtclock_now() + static_cast<pa_usec_t>(next.count()));
     }
 
+    // Waits for the loop's callbacks, with its lock held, until done(); fails with `what` and
+    // the library's reason once failed(), and as not answering once the connect timeout passes.
+    template <class Done, class Failed> AudioError WaitUntil(Done done, Failed failed, const char* what)
+    {
+        for (;;) {
+            if (done())
+                return AudioError();
+            if (failed())
+                return Failure(what);
+            if (timedOut_)
+                return AudioError(AudioError::Kind::NoOutput, "The sound server does not answer");
+            pa_threaded_mainloop_wait(loop_);
+        }
+    }
+
     AudioError Failure(const char* what) const
     {
         const int code = context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL;
@@ -209,28 +224,20 @@ AudioError PulseOutput::Connection::Open()
             pa_threaded_mainloop_get_api(loop_)->time_free(timeout);
         return e;
     };
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(context_);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state))
-            return finish(Failure("The sound server cannot be reached"));
-        if (timedOut_)
-            return finish(AudioError(AudioError::Kind::NoOutput, "The sound server does not answer"));
-        pa_threaded_mainloop_wait(loop_);
-    }
+    const auto contextLost = [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); };
+    if (AudioError e = WaitUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }, contextLost,
+                                 "The sound server cannot be reached"))
+        return finish(e);
     // How far ahead the server mixes depends on which server it is (see kRequest).
     if (pa_operation* op = pa_context_get_server_info(context_, &OnServerInfo, this))
         pa_operation_unref(op);
     else
         serverKnown_ = true;
-    while (!serverKnown_ && !timedOut_ && pa_context_get_state(context_) == PA_CONTEXT_READY)
-        pa_threaded_mainloop_wait(loop_);
-    if (!serverKnown_)
-        return finish(AudioError(AudioError::Kind::NoOutput, "The sound server does not answer"));
+    if (AudioError e = WaitUntil([&] { return serverKnown_; }, contextLost, "The sound server cannot be reached"))
+        return finish(e);
 
     // 16-bit samples, as the tones are: PipeWire's PulseAudio server starts such a stream
-    // 10 to 20 ms sooner than one of floats (and PulseAudio as soon).
+    // sooner than one of floats (bench rows "Press to sound at the server, PipeWire, ...").
     const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(AudioSink::kSampleRate), 1};
     stream_ = pa_stream_new(context_, "Reference tone", &spec, nullptr);
     if (!stream_)
@@ -245,31 +252,24 @@ AudioError PulseOutput::Connection::Open()
     attr.minreq = Bytes(pulseAudio_ ? kPulseAudioRequest : kRequest);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     // Early requests make the server mix only about a request ahead of the listener, whatever
-    // else plays: by default PulseAudio let its sink mix nearly the whole queue ahead, and the
-    // rewrites, placed after what the server has read, came up to a second late; PipeWire ran
-    // its graph at twice its default cycle. The play position is taken as reported: kept from
-    // going backwards, it stayed 60 to 250 ms ahead of the truth for a second after PulseAudio
-    // had cut its sink's buffer down to ours, and the first cut came that much late.
+    // else plays: otherwise PulseAudio lets its sink mix nearly the whole queue ahead, and a
+    // rewrite, placed after what the server has read, is heard that much late, and PipeWire
+    // runs its graph at twice its default cycle. The play position is taken as reported, even
+    // when it goes back, as it does when PulseAudio cuts its sink's buffer down to ours: kept
+    // from going backwards, it would run ahead of the truth and place the next cut late.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
                                                       | PA_STREAM_EARLY_REQUESTS | PA_STREAM_NOT_MONOTONIC);
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
         return finish(Failure("The sound server refuses a stream"));
-    for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(stream_);
-        if (state == PA_STREAM_READY)
-            break;
-        if (!PA_STREAM_IS_GOOD(state))
-            return finish(Failure("The sound server refuses a stream"));
-        if (timedOut_)
-            return finish(AudioError(AudioError::Kind::NoOutput, "The sound server does not answer"));
-        pa_threaded_mainloop_wait(loop_);
-    }
+    if (AudioError e = WaitUntil([&] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
+                                 [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || contextLost(); },
+                                 "The sound server refuses a stream"))
+        return finish(e);
     // Where the server stands is needed before the first tone can be placed.
     AskTiming();
-    while (!timingKnown_ && !timedOut_ && Ready())
-        pa_threaded_mainloop_wait(loop_);
-    if (!timingKnown_)
-        return finish(AudioError(AudioError::Kind::NoOutput, "The sound server does not answer"));
+    if (AudioError e = WaitUntil([&] { return timingKnown_; }, [&] { return !Ready(); },
+                                 "The sound server refuses a stream"))
+        return finish(e);
     TopUp();
     refill_ = pa_context_rttime_new(context_, pa_rtclock_now() + kRefill.count() * PA_USEC_PER_MSEC, &OnRefill, this);
     if (!refill_)
