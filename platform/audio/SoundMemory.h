@@ -6,9 +6,8 @@
 
 // Memory for decoded sounds. A tone is read into its buffer right after the buffer is
 // allocated, on the press that first plays it, so every page of it is new to the process
-// then. Read into memory faulted in page by page, 10 s of sound took 3.2 ms on a quiet
-// virtual machine (7 to 10 ms on a busy one); mapped with all its pages filled in one call,
-// as large blocks are here, 1.2 ms (BM_DecodeToneFreshPages).
+// then. Mapped with all its pages filled in one call, as large blocks are here, it is read
+// faster than into memory faulted in page by page (bench row "Read a tone into fresh memory").
 struct SoundMemory {
     // Blocks from this size up get a mapping of their own.
     static constexpr std::size_t kLargeBlock = 256 * 1024;

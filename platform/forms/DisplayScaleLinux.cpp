@@ -6,29 +6,10 @@
 #include <SDL_syswm.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
 
-namespace {
-
-// The resource database Xlib fetched from the root window when the display was opened, so
-// reading it costs no round trip to the server. libX11 is already loaded by SDL; it is looked
-// up at run time so that the tuner does not link it for this one call.
-const char* ResourceManagerString(void* display)
-{
-    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!library)
-        return nullptr;
-    using Function = char* (*)(void*);
-    const char* resources = nullptr;
-    if (auto function = reinterpret_cast<Function>(dlsym(library, "XResourceManagerString")))
-        resources = function(display);
-    // SDL keeps its own reference, so the string stays valid after this one is dropped.
-    dlclose(library);
-    return resources;
-}
-
-} // namespace
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
 
 DisplayScale::Density DisplayScale::ForWindow(SDL_Window* window)
 {
@@ -39,7 +20,9 @@ DisplayScale::Density DisplayScale::ForWindow(SDL_Window* window)
     switch (info.subsystem) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     case SDL_SYSWM_X11: {
-        const char* resources = ResourceManagerString(info.info.x11.display);
+        // The resource database Xlib fetched from the root window when the display was opened,
+        // so reading it costs no round trip to the server.
+        const char* resources = XResourceManagerString(info.info.x11.display);
         return {FromX11Settings(std::getenv("GDK_SCALE"), resources ? resources : ""), 1};
     }
 #endif

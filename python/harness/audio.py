@@ -94,11 +94,10 @@ def read_wav(path):
         return Capture(data, w.getframerate())
 
 
-# parec asks for blocks of 30 ms, which leaves PipeWire's graph at its default cycle of 1024 frames
-# (21.3 ms), as on a desktop. Blocks of 20 ms halved the cycle to 512 frames, and at that cycle
-# the server's own threads, woken a few milliseconds late on idle cores, dropped whole cycles of
-# every stream: 11 in 4 minutes of paplay and 17 of the tuner, none in 2 minutes of each at the
-# default cycle.
+# parec asks for blocks of 30 ms, which leaves PipeWire's graph at its default cycle of 1024 frames,
+# as on a desktop. Shorter blocks shorten the cycle, and at a shorter cycle the server's own
+# threads, woken a few milliseconds late on idle cores, drop whole cycles of every stream, which
+# would be counted as gaps of whatever plays.
 LATENCY_MS = 30
 # parec must never wait for its reader: a pipe this large holds seconds of sound, longer than a
 # loaded machine keeps the reading thread from running.
