@@ -1,20 +1,14 @@
 #include "audio/SoundMemory.h"
 
-#include <windows.h>
+#include "core/VirtualMemoryWindows.h"
 
-#include <new>
-
-// A committed region of its own: its pages are zero-filled on first touch, and the whole
-// block goes back to the system when the sound is dropped.
+// A region of its own, whose pages the system fills as the sound is read into it.
 void* SoundMemory::Map(std::size_t bytes)
 {
-    void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (!block)
-        throw std::bad_alloc();
-    return block;
+    return VirtualMemory::Commit(bytes);
 }
 
 void SoundMemory::Unmap(void* block, std::size_t) noexcept
 {
-    VirtualFree(block, 0, MEM_RELEASE);
+    VirtualMemory::Release(block);
 }
