@@ -2,12 +2,10 @@
 
 namespace {
 
-// The stride is a template parameter so that the compiler sees constant offsets and
-// keeps the dependency chains of the separate channels interleaved.
-template <std::size_t Bpp> void UnfilterSub(std::uint8_t* row, std::size_t n)
+void UnfilterSub(std::uint8_t* row, std::size_t n, std::size_t bpp)
 {
-    for (std::size_t i = Bpp; i < n; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + row[i - Bpp]);
+    for (std::size_t i = bpp; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
 }
 
 void UnfilterUp(std::uint8_t* __restrict row, const std::uint8_t* __restrict prev, std::size_t n)
@@ -16,14 +14,14 @@ void UnfilterUp(std::uint8_t* __restrict row, const std::uint8_t* __restrict pre
         row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
 }
 
-template <std::size_t Bpp>
-void UnfilterAverage(std::uint8_t* __restrict row, const std::uint8_t* __restrict prev, std::size_t n)
+void UnfilterAverage(std::uint8_t* __restrict row, const std::uint8_t* __restrict prev, std::size_t n,
+                     std::size_t bpp)
 {
-    const std::size_t head = n < Bpp ? n : Bpp;
+    const std::size_t head = n < bpp ? n : bpp;
     for (std::size_t i = 0; i < head; ++i)
         row[i] = static_cast<std::uint8_t>(row[i] + (prev[i] >> 1));
-    for (std::size_t i = Bpp; i < n; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - Bpp] + prev[i]) >> 1));
+    for (std::size_t i = bpp; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - bpp] + prev[i]) >> 1));
 }
 
 inline int Abs(int v)
@@ -31,17 +29,17 @@ inline int Abs(int v)
     return v < 0 ? -v : v;
 }
 
-template <std::size_t Bpp>
-void UnfilterPaeth(std::uint8_t* __restrict row, const std::uint8_t* __restrict prev, std::size_t n)
+void UnfilterPaeth(std::uint8_t* __restrict row, const std::uint8_t* __restrict prev, std::size_t n,
+                   std::size_t bpp)
 {
     // With no left neighbour the predictor always picks the byte above.
-    const std::size_t head = n < Bpp ? n : Bpp;
+    const std::size_t head = n < bpp ? n : bpp;
     for (std::size_t i = 0; i < head; ++i)
         row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
-    for (std::size_t i = Bpp; i < n; ++i) {
-        const int a = row[i - Bpp];
+    for (std::size_t i = bpp; i < n; ++i) {
+        const int a = row[i - bpp];
         const int b = prev[i];
-        const int c = prev[i - Bpp];
+        const int c = prev[i - bpp];
         const int pa = Abs(b - c);
         const int pb = Abs(a - c);
         const int pc = Abs(a + b - 2 * c);
@@ -53,44 +51,23 @@ void UnfilterPaeth(std::uint8_t* __restrict row, const std::uint8_t* __restrict 
     }
 }
 
-template <std::size_t Bpp>
-void UnfilterFixed(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t n)
-{
-    switch (filter) {
-    case 1:
-        UnfilterSub<Bpp>(row, n);
-        break;
-    case 2:
-        UnfilterUp(row, prev, n);
-        break;
-    case 3:
-        UnfilterAverage<Bpp>(row, prev, n);
-        break;
-    case 4:
-        UnfilterPaeth<Bpp>(row, prev, n);
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 void PngRowFilter::Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t length,
                             std::size_t bytesPerPixel)
 {
-    switch (bytesPerPixel) {
+    switch (filter) {
     case 1:
-        UnfilterFixed<1>(filter, row, previous, length);
+        UnfilterSub(row, length, bytesPerPixel);
         break;
     case 2:
-        UnfilterFixed<2>(filter, row, previous, length);
+        UnfilterUp(row, previous, length);
         break;
     case 3:
-        UnfilterFixed<3>(filter, row, previous, length);
+        UnfilterAverage(row, previous, length, bytesPerPixel);
         break;
     case 4:
-        UnfilterFixed<4>(filter, row, previous, length);
+        UnfilterPaeth(row, previous, length, bytesPerPixel);
         break;
     default:
         break;
