@@ -2,6 +2,7 @@
 // warm, and how soon after Play the audio callback copies the new tone.
 // Run with SDL_AUDIODRIVER=dummy (or a real driver) set in the environment.
 
+#include "FreshBlock.h"
 #include "WavFile.h"
 #include "audio/AudioOutput.h"
 #include "audio/AudioProbe.h"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,18 +161,13 @@ void BM_DecodeToneFreshPages(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        void* block = soundMemory ? SoundMemory::Map(kBytes)
-                                  : mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED || ::pread(fd, block, kBytes, 44) != static_cast<ssize_t>(kBytes)) {
+        FreshBlock<SoundMemory> block(kBytes, soundMemory);
+        if (::pread(fd, block.Data(), kBytes, 44) != static_cast<ssize_t>(kBytes)) {
             state.SkipWithError("the tone could not be read");
             break;
         }
-        benchmark::DoNotOptimize(block);
+        benchmark::DoNotOptimize(block.Data());
         benchmark::ClobberMemory();
-        if (soundMemory)
-            SoundMemory::Unmap(block, kBytes);
-        else
-            munmap(block, kBytes);
     }
     ::close(fd);
 }

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <cstddef>
 #include "graphics/PixelAllocator.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // A decoded picture: 0xAARRGGBB pixels, row-major, rows packed without padding.
 // Opaque formats decode with alpha 0xFF.
 struct Bitmap {
-    // Saves ~2-4 ms of start-up (bench/run.sh): the picture costs one huge-page fault, not 250 small ones.
+    // Picture memory, so that writing a new picture costs a few huge-page faults rather than one
+    // fault per page (bench row "Picture into fresh memory, 2x screen").
     using Pixels = std::vector<std::uint32_t, PixelAllocator<std::uint32_t>>;
 
     int width = 0;

@@ -8,9 +8,10 @@
 // allocated, so every one of its pages is touched for the first time at start-up. Large
 // blocks are placed on their own 2 MiB-aligned mapping and offered to the kernel for
 // transparent huge pages: where the kernel takes them, a 1 MiB picture costs one page fault
-// instead of 256, which matters on virtual machines where a fault costs microseconds. Where
-// it does not, the mapping behaves like any other and only the touched pages are used.
-// Benchmark row that shows it pays: "Start-up to window shown (mapped and painted)".
+// instead of 256, and the four times larger picture of a screen of twice the density two
+// instead of a thousand. Where the kernel does not, the mapping behaves like any other and only
+// the touched pages are used. The bench row that shows it pays: "Picture into fresh memory, 2x
+// screen".
 struct PixelMemory {
     // Blocks from this size up get their own mapping.
     static constexpr std::size_t kLargeBlock = 256 * 1024;
