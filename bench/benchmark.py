@@ -9,7 +9,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from benchkit import capture, scenarios, server_runs, servers, wine_runs  # noqa: E402
+from harness import session  # noqa: E402
+from benchkit import capture, scenarios, server_runs, shown, wine_runs  # noqa: E402
 from benchkit.gbench_rows import media_rows, png_rows  # noqa: E402
 from benchkit.report import markdown, text_table  # noqa: E402
 from benchkit.sound_rows import server_rows  # noqa: E402
@@ -47,36 +48,30 @@ def parse_args():
 
 def measure_windows(args):
     """Start-ups, then sessions of the reference and the tuner in turn, on private servers."""
-    tuner = [os.path.join(args.bin, "violin-tuner")]
-    reference = [os.path.join(args.bin, "minimal-window")]
-    xvfb = servers.Xvfb().start()
-    pulse = servers.PulseAudio().start()
-    x = rec = None
+    world = session.Session(sound_server="pulse").start()
+    rec = None
     try:
-        x = servers.xlib.Display(xvfb.display)
-        x.watch_new_windows()
-        env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="pulseaudio", **pulse.env())
+        world.x.watch_new_windows()
+        tuner = lambda: shown.program(world, [os.path.join(args.bin, "violin-tuner")])
+        reference = lambda: shown.program(world, [os.path.join(args.bin, "minimal-window")])
         log("Start-up: %d runs of each program, alternating" % args.startups)
-        startup = scenarios.startup_runs(x, {"tuner": tuner, "reference": reference}, env, args.startups, log)
+        startup = scenarios.startup_runs({"tuner": tuner, "reference": reference}, args.startups, log)
 
         sessions, ref_sessions = [], []
         if args.only == "startup":
             return startup, sessions, ref_sessions
-        rec = capture.Capture(env).start()
+        rec = capture.Capture(dict(os.environ, **world.env())).start()
         for i in range(args.sessions):
             log("Session %d/%d" % (i + 1, args.sessions))
-            ref_sessions.append(scenarios.reference_session(x, reference, env, args.idle_seconds))
+            ref_sessions.append(scenarios.reference_session(reference, args.idle_seconds))
             log("  reference: %d ticks idle" % ref_sessions[-1]["idle_ticks"])
-            sessions.append(scenarios.tuner_session(x, tuner, env, rec, args.idle_seconds, args.warm, log))
+            sessions.append(scenarios.tuner_session(tuner, rec, args.idle_seconds, args.warm, log))
             log("  tuner: %d ticks idle, %d ticks in 3 s of tone, peak %s" % (
                 sessions[-1]["idle_ticks"], sessions[-1]["tone_ticks"], mib(sessions[-1]["hwm_kib"])))
     finally:
         if rec:
             rec.stop()
-        if x:
-            x.close()
-        pulse.stop()
-        xvfb.stop()
+        world.stop()
     return startup, sessions, ref_sessions
 
 

@@ -1,4 +1,6 @@
-"""The measured runs: start-ups, idle and playing sessions, and the sound server's own delay."""
+"""The measured runs: start-ups, idle and playing sessions, and the sound server's own delay.
+
+A program is given as a callable that makes a new, unstarted harness Tuner (shown.program)."""
 
 import os
 import subprocess
@@ -7,12 +9,10 @@ import time
 import wave
 
 from harness import procfs
-from .program import Program
-from .servers import stop_process
+from harness.servers import stop_process
+from . import shown
 from .units import ms
 
-# Client coordinates of the middle of each mark.
-MARKS = {"G": (56, 288), "D": (144, 288), "A": (232, 288), "E": (320, 288)}
 TONE_SECONDS = 10.0
 
 
@@ -22,24 +22,33 @@ def _sleep_until(t):
         time.sleep(left)
 
 
-def startup_runs(x, programs, env, runs, log):
+def startup_runs(programs, runs, log):
     """Starts each program `runs` times, alternating their order, and returns for each name the
-    lists of seconds from spawn to window mapped and to window painted."""
+    lists of seconds from spawn to window mapped and to window painted, of seconds on a CPU and
+    waiting for one, and of minor faults."""
     keys = ("map", "paint", "cpu", "runqueue", "faults")
     times = {name: {k: [] for k in keys} for name in programs}
     names = list(programs)
     for name in names:  # One unrecorded start each, so both find their files in the page cache.
-        Program(x, programs[name], env).start().close()
+        _start_and_close(programs[name]())
     for i in range(runs):
         for name in (names if i % 2 == 0 else names[::-1]):
-            p = Program(x, programs[name], env).start()
-            time.sleep(0.05)
-            p.close()
+            found = _start_and_close(programs[name](), settle=0.05)
             for k in keys:
-                times[name][k].append(getattr(p, k if k == "faults" else k + "_s"))
+                times[name][k].append(found[k])
         log("start-up %d/%d: %s" % (i + 1, runs, ", ".join(
             "%s %.1f ms" % (n, times[n]["paint"][-1] * 1e3) for n in names)))
     return times
+
+
+def _start_and_close(run, settle=0.0):
+    try:
+        found = shown.start_shown(run)
+        time.sleep(settle)
+        shown.close(run)
+        return found
+    finally:
+        run.stop()
 
 
 def _idle(p, seconds):
@@ -49,17 +58,18 @@ def _idle(p, seconds):
     return procfs.cpu_ticks(p.pid) - before, procfs.thread_names(p.pid)
 
 
-def reference_session(x, argv, env, idle_seconds):
-    p = Program(x, argv, env).start()
+def reference_session(program, idle_seconds):
+    p = program()
     try:
+        shown.start_shown(p)
         time.sleep(1.0)
         ticks, threads = _idle(p, idle_seconds)
         result = {"idle_ticks": ticks, "threads": threads, "hwm_kib": procfs.peak_memory_kib(p.pid),
                   "resident_kib": procfs.resident_kib(p.pid)}
-        p.close()
+        shown.close(p)
         return result
     finally:
-        p.kill()
+        p.stop()
 
 
 def _wait_for_silence(capture, quiet=0.5, timeout=15.0):
@@ -70,77 +80,81 @@ def _wait_for_silence(capture, quiet=0.5, timeout=15.0):
         time.sleep(0.05)
 
 
-def tuner_session(x, argv, env, capture, idle_seconds, warm_presses, log):
+def _press_after_silence(p, capture):
+    """Presses A once the output is silent; returns the press time and the delay to its sound."""
+    _wait_for_silence(capture)
+    capture.trim()
+    t = p.press("A", hold=0.05)
+    return t, capture.onset_delay(t)
+
+
+def _warm_presses(p, capture, t, presses):
+    """Presses A `presses` times, each after the tone before has ended, while the output is still
+    kept open; returns the time of the last press and the delays to sound."""
+    delays = []
+    for _ in range(presses):
+        _sleep_until(t + TONE_SECONDS)
+        t, delay = _press_after_silence(p, capture)
+        delays.append(delay)
+    return t, delays
+
+
+def tuner_session(program, capture, idle_seconds, warm_presses, log):
     """One tuner from start to close: idle, a first press, warm presses, then all four marks."""
-    result = {"warm_s": [], "tone_threads": None}
-    p = Program(x, argv, env).start()
+    result = {"tone_threads": None}
+    p = program()
     try:
+        shown.start_shown(p)
         time.sleep(1.0)
         result["idle_ticks"], result["threads"] = _idle(p, idle_seconds)
         result["hwm_shown_kib"] = procfs.peak_memory_kib(p.pid)
-        _wait_for_silence(capture)
-        capture.trim()
         before = procfs.cpu_ticks(p.pid)
-        t = p.click(*MARKS["A"])
-        result["cold_s"] = capture.onset_delay(t)
+        t, result["cold_s"] = _press_after_silence(p, capture)
         _sleep_until(t + 3.0)
         result["tone_ticks"] = procfs.cpu_ticks(p.pid) - before
         result["tone_threads"] = procfs.thread_names(p.pid)
         log("  first press: sound after %s" % ms(result["cold_s"]))
-        for i in range(warm_presses):
-            # A warm press comes after the tone has ended, while the output is still kept open.
-            _sleep_until(t + TONE_SECONDS)
-            _wait_for_silence(capture)
-            capture.trim()
-            t = p.click(*MARKS["A"])
-            result["warm_s"].append(capture.onset_delay(t))
-            log("  warm press %d: sound after %s" % (i + 1, ms(result["warm_s"][-1])))
+        t, result["warm_s"] = _warm_presses(p, capture, t, warm_presses)
+        log("  warm presses: sound after %s" % ", ".join(ms(w) for w in result["warm_s"]))
         # Memory after each new tone shows what decoding and keeping a tone costs.
         result["hwm_steps_kib"] = [("A", procfs.peak_memory_kib(p.pid))]
         for name in ("G", "D", "E"):
-            p.click(*MARKS[name])
+            p.press(name, hold=0.05)
             time.sleep(0.5)
             result["hwm_steps_kib"].append((name, procfs.peak_memory_kib(p.pid)))
         result["hwm_kib"] = procfs.peak_memory_kib(p.pid)
         result["resident_kib"] = procfs.resident_kib(p.pid)
-        p.close()
+        shown.close(p)
         _wait_for_silence(capture)
         return result
     finally:
-        p.kill()
+        p.stop()
 
 
-def press_session(x, argv, env, capture, warm_presses, log):
+def press_session(program, capture, warm_presses, log):
     """The press-to-sound figures alone: a first press, cuts of a sounding tone by another mark,
     then warm presses with the output open after the tone has ended."""
-    result = {"warm_s": [], "cut_s": []}
-    p = Program(x, argv, env).start()
+    result = {"cut_s": []}
+    p = program()
     try:
+        shown.start_shown(p)
         time.sleep(1.0)
-        _wait_for_silence(capture)
-        capture.trim()
-        t = p.click(*MARKS["A"])
-        result["cold_s"] = capture.onset_delay(t)
+        t, result["cold_s"] = _press_after_silence(p, capture)
         # Cuts are cheap to measure, and on a server that takes sound a whole cycle at a time their
         # spread is wide: three rounds of the strings keep the median steady.
         for name in "DEGA" * 2 + "D":
             _sleep_until(t + 1.5)
-            t = p.click(*MARKS[name])
+            t = p.press(name, hold=0.05)
             result["cut_s"].append(capture.cut_delay(t))
-        for _ in range(warm_presses):
-            _sleep_until(t + TONE_SECONDS)
-            _wait_for_silence(capture)
-            capture.trim()
-            t = p.click(*MARKS["A"])
-            result["warm_s"].append(capture.onset_delay(t))
+        t, result["warm_s"] = _warm_presses(p, capture, t, warm_presses)
         log("  tuner: first press %s, cuts %s, warm presses %s" % (
             ms(result["cold_s"]), ", ".join(ms(c) for c in result["cut_s"]),
             ", ".join(ms(w) for w in result["warm_s"])))
-        p.close()
+        shown.close(p)
         _wait_for_silence(capture)
         return result
     finally:
-        p.kill()
+        p.stop()
 
 
 def start_delay(capture, env, argv):

@@ -4,9 +4,9 @@ over presses at random moments on an idle machine and with both cores busy."""
 import os
 import time
 
-from . import capture, scenarios, servers
-from .program import Program
-from .servers import SOUND_CLIENT, gaps, xlib
+from harness import gaps, session
+from harness.tuner import SOUND_CLIENT
+from . import capture, scenarios, shown
 from .units import ms
 
 SERVER_NAMES = {"pulse": "PulseAudio", "pipewire": "PipeWire"}
@@ -20,10 +20,11 @@ SETTINGS = {"pulse": (("", 5),),
             "pipewire": (("graph at 256 frames", 5), ("default cycle of 1024 frames", 100))}
 
 
-def _press_figures(x, tuner, env, bin_dir, latency_msec, sessions, warm, log):
+def _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log):
     """paplay, the floor client and the tuner in turn, on one recorder of the given latency."""
     wav = os.path.join(bin_dir, "a1.wav")
     floor = os.path.join(bin_dir, "pulse-floor")
+    env = dict(os.environ, **world.env())
     samples = scenarios.raw_samples(wav)
     rec = capture.Capture(env, latency_msec).start()
     try:
@@ -39,7 +40,7 @@ def _press_figures(x, tuner, env, bin_dir, latency_msec, sessions, warm, log):
                 i + 1, sessions, ", ".join(ms(d) for d in found["paplay_s"][-warm:]),
                 ", ".join(ms(d) for d in found["floor_start_s"][-warm:]),
                 ", ".join(ms(d) for d in found["floor_open_s"][-warm:])))
-            found["sessions"].append(scenarios.press_session(x, tuner, env, rec, warm, log))
+            found["sessions"].append(scenarios.press_session(tuner, rec, warm, log))
         return found
     finally:
         rec.stop()
@@ -49,18 +50,23 @@ def _press_figures(x, tuner, env, bin_dir, latency_msec, sessions, warm, log):
 class TunerPlayer:
     """The tuner as a player of the gap runs: started with its window shown, each press a click on a mark."""
 
-    def __init__(self, x, argv, env):
-        self.program = Program(x, argv, env).start()
+    def __init__(self, program):
+        self.run = program()
+        try:
+            shown.start_shown(self.run)
+        except BaseException:
+            self.run.stop()
+            raise
         time.sleep(0.5)
 
     def press(self, mark):
-        self.program.click(*scenarios.MARKS[mark], hold=0.02)
+        self.run.press(mark, hold=0.02)
 
     def close(self):
         try:
-            self.program.close()
+            shown.close(self.run)
         finally:
-            self.program.kill()
+            self.run.stop()
 
 
 def gap_runs(server, seconds, seed, players, log):
@@ -98,30 +104,23 @@ def gap_runs(server, seconds, seed, players, log):
 
 def measure_server(name, bin_dir, sessions, warm, gap_seconds, seed, log):
     """Everything measured on one sound server ("pulse" or "pipewire"), each run on a fresh server."""
-    tuner = [os.path.join(bin_dir, "violin-tuner")]
-    xvfb = servers.Xvfb().start()
-    server = x = None
+    world = session.Session(sound_server=name).start()
     try:
-        server = servers.sound_server_class(name)().start()
-        x = xlib.Display(xvfb.display)
-        x.watch_new_windows()
-        env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="pulseaudio", **server.env())
+        world.x.watch_new_windows()
+        tuner = lambda: shown.program(world, [os.path.join(bin_dir, "violin-tuner")])
         settings = []
         for setting, latency_msec in SETTINGS[name]:
             log("%s%s: press to sound, recorder at %d ms, %d sessions" % (
                 SERVER_NAMES[name], ", " + setting if setting else "", latency_msec, sessions))
-            found = _press_figures(x, tuner, env, bin_dir, latency_msec, sessions, warm, log)
+            found = _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log)
             found["name"] = SERVER_NAMES[name] + (", " + setting if setting else "")
             settings.append(found)
         log("%s: gaps over %.0f s of presses per run" % (SERVER_NAMES[name], gap_seconds))
-        gap_counts = gap_runs(server, gap_seconds, seed,
-                              (("tuner", SOUND_CLIENT, lambda: TunerPlayer(x, tuner, env)),
+        env = dict(os.environ, **world.env())
+        gap_counts = gap_runs(world.pulse, gap_seconds, seed,
+                              (("tuner", SOUND_CLIENT, lambda: TunerPlayer(tuner)),
                                ("paplay", "paplay", lambda: gaps.Paplay(env, bin_dir))), log)
     finally:
-        if x:
-            x.close()
-        if server:
-            server.stop()
-        xvfb.stop()
+        world.stop()
     return {"name": SERVER_NAMES[name], "settings": settings, "gaps": gap_counts, "gap_seconds": gap_seconds,
             "seed": seed}

@@ -1,7 +1,7 @@
 """Rows for each sound server: press to sound, the cut, and gaps in a tone, beside paplay."""
 
+from harness import gaps
 from .report import Row, verdict
-from .servers import gaps
 from .units import median, ms
 
 # The cut must bring the old tone 40 dB down no later than a press with the output open brings the

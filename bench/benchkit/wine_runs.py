@@ -6,61 +6,48 @@ files over the same presses."""
 
 import os
 
-from harness import wine
-from . import capture, scenarios, server_runs, servers
+from harness import gaps, session, wine
+from harness.tuner import SOUND_CLIENT
+from . import capture, scenarios, server_runs, shown
 from .report import Row, verdict
-from .servers import SOUND_CLIENT
 from .sound_rows import gap_rows
 from .units import median, mib, ms
 from .window_rows import startup_rows
-
-
-class _World:
-    """What the prefix needs of the servers it runs on."""
-
-    def __init__(self, display, pulse):
-        self.display = display
-        self.pulse = pulse
-
-    def env(self):
-        return dict(self.pulse.env(), DISPLAY=self.display)
 
 
 def measure(args, seed, log):
     """Start-ups; tuner sessions under Wine and on Linux, interleaved with the reference player's
     start to sound and PlaySound's in a running helper; then the gap runs under Wine."""
     bin_dir = os.path.join(wine.build_dir(), "bin")
-    under_wine = lambda name: [wine.WINE, os.path.join(bin_dir, name)]
     helper = os.path.join(bin_dir, "play-sound.exe")
-    xvfb = servers.Xvfb().start()
-    pulse = servers.PulseAudio().start()
-    prefix = x = rec = None
     found = {"wine": [], "linux": [], "started_s": [], "playsound_s": [], "gap_seconds": args.gap_seconds,
              "seed": seed}
+    world = session.Session(sound_server="pulse").start()
+    prefix = rec = None
     try:
-        prefix = wine.Prefix(_World(xvfb.display, pulse)).start()
-        env = dict(os.environ, DISPLAY=xvfb.display, **pulse.env())
+        world.x.watch_new_windows()
+        prefix = wine.Prefix(world).start()
+        env = dict(os.environ, **world.env())
         wine_env = dict(env, **prefix.env())
-        env["SDL_AUDIODRIVER"] = "pulseaudio"
-        x = servers.xlib.Display(xvfb.display)
-        x.watch_new_windows()
+
+        def under_wine(name):
+            return lambda: shown.program(world, [wine.WINE, os.path.join(bin_dir, name)], prefix.env())
         log("Under Wine, start-up: %d runs of each program, alternating" % args.startups)
         found["startup"] = scenarios.startup_runs(
-            x, {"tuner": under_wine("violin-tuner.exe"), "reference": under_wine("minimal-window.exe")},
-            wine_env, args.startups, log)
+            {"tuner": under_wine("violin-tuner.exe"), "reference": under_wine("minimal-window.exe")},
+            args.startups, log)
 
         rec = capture.Capture(env).start()
-        started = under_wine("play-sound.exe") + [wine.windows_path(os.path.join(bin_dir, "a1.wav"))]
+        started = [wine.WINE, helper, wine.windows_path(os.path.join(bin_dir, "a1.wav"))]
         presses = max(3, args.warm)
+        linux = lambda: shown.program(world, [os.path.join(args.bin, "violin-tuner")])
         for i in range(args.sessions):
-            for platform, argv, session_env in (("wine", under_wine("violin-tuner.exe"), wine_env),
-                                                ("linux", [os.path.join(args.bin, "violin-tuner")], env)):
+            for platform, program in (("wine", under_wine("violin-tuner.exe")), ("linux", linux)):
                 log("Session %d/%d, %s" % (i + 1, args.sessions, platform))
-                found[platform].append(scenarios.tuner_session(x, argv, session_env, rec, args.idle_seconds,
-                                                               args.warm, log))
+                found[platform].append(scenarios.tuner_session(program, rec, args.idle_seconds, args.warm, log))
             # The helper waiting on its input keeps Wine's server running while the player is
             # started per sound, as Windows' services run before any program starts.
-            player = servers.gaps.PlaySound(wine_env, bin_dir, helper, wine.WINE)
+            player = gaps.PlaySound(wine_env, bin_dir, helper, wine.WINE)
             try:
                 for _ in range(presses):
                     found["started_s"].append(scenarios.start_delay(rec, wine_env, started))
@@ -75,19 +62,16 @@ def measure(args, seed, log):
 
         log("Under Wine: gaps over %.0f s of presses per run" % args.gap_seconds)
         found["gaps"] = server_runs.gap_runs(
-            pulse, args.gap_seconds, seed,
-            (("tuner", SOUND_CLIENT, lambda: server_runs.TunerPlayer(x, under_wine("violin-tuner.exe"), wine_env)),
-             ("PlaySound", "play-sound.exe", lambda: servers.gaps.PlaySound(wine_env, bin_dir, helper, wine.WINE))),
+            world.pulse, args.gap_seconds, seed,
+            (("tuner", SOUND_CLIENT, lambda: server_runs.TunerPlayer(under_wine("violin-tuner.exe"))),
+             ("PlaySound", "play-sound.exe", lambda: gaps.PlaySound(wine_env, bin_dir, helper, wine.WINE))),
             log)
     finally:
         if rec:
             rec.stop()
-        if x:
-            x.close()
         if prefix:
             prefix.stop()
-        pulse.stop()
-        xvfb.stop()
+        world.stop()
     return found
 
 

@@ -12,8 +12,10 @@ from .xlib import Display
 
 
 class Session:
-    def __init__(self, with_sound=True):
+    def __init__(self, with_sound=True, sound_server=None):
+        """sound_server names the server ("pulse" or "pipewire"); by default VT_SOUND_SERVER's."""
         self.with_sound = with_sound
+        self.sound_server = sound_server
         self.xvfb = None
         self.pulse = None
         self.x = None
@@ -25,7 +27,7 @@ class Session:
             self.xvfb = servers.Xvfb().start()
             self.x = Display(self.xvfb.display)
             if self.with_sound:
-                self.pulse = servers.sound_server_class()().start()
+                self.pulse = servers.sound_server_class(self.sound_server)().start()
             if paths.windows():
                 from . import wine
                 self.prefix = wine.Prefix(self).start()

@@ -192,12 +192,13 @@ class Tuner:
         self.session.x.move_pointer(ox + x, oy + y)
 
     def press_at(self, x, y, button=1, hold=0.03):
+        """Moves the pointer to client coordinates and presses there; returns the press time."""
         self.move_to(x, y)
         time.sleep(0.03)
-        self.session.x.click(button, hold)
+        return self.session.x.click(button, hold)
 
     def press(self, mark, button=1, hold=0.03):
-        self.press_at(*mark_centre(mark), button=button, hold=hold)
+        return self.press_at(*mark_centre(mark), button=button, hold=hold)
 
     def close(self):
         self.session.x.send_delete_window(self.window)

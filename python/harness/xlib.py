@@ -520,9 +520,12 @@ class Display:
         self.button(number, False)
 
     def click(self, number=1, hold=0.03):
+        """Presses and releases the button; returns the monotonic time just before the press was sent."""
+        t = time.monotonic()
         self.button(number, True)
         time.sleep(hold)
         self.button(number, False)
+        return t
 
     def key(self, keysym_name, hold=0.03):
         keysym = _XStringToKeysym(keysym_name.encode())
