@@ -4,10 +4,12 @@ but what the user put there; one install per user, wherever a second was pointed
 the user's files that holds names the installer would write over is refused; and the
 uninstaller leaves a running tuner and everything of its install as they are.
 
+An installed file that another program holds open stays, and the uninstaller says so and keeps
+the entry and itself, so that it can be run again once the file is free.
+
 What Wine cannot show: Windows refuses to delete or replace a running program, Wine does not, so
-the uninstaller's check of the files it removed (none may stay while it reports success) is not
-reached here; nor are the boxes that ask the user to close the tuner (the silent runs take their
-Cancel)."""
+the refusal to go on while the tuner runs is tested, but not what Windows would do without it;
+nor are the boxes that ask the user to close the tuner (the silent runs take their Cancel)."""
 
 import os
 import subprocess
@@ -275,6 +277,28 @@ class InstallerTest(session.TunerTestCase):
         self.uninstall(folder)
         self.assertFalse(os.path.exists(folder), "the install folder is left")
         self.assertIsNone(self.registry(), "the uninstall entry is left")
+
+    def test_a_file_it_cannot_remove_keeps_the_install_uninstallable(self):
+        folder = self.unix_path(r"C:\Tuner")
+        self.assertEqual(self.install(folder=r"C:\Tuner"), 0)
+        helper = os.path.join(wine.build_dir(), "bin", "hold-file.exe")
+        self.assertTrue(os.path.exists(helper), "the helper is not built: " + helper)
+        holder = subprocess.Popen([wine.WINE, helper, r"C:\Tuner\a1.wav"], env=self.prefix.full_env(),
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+            self.assertEqual(self.uninstall(folder, in_place=True), REFUSED, "success reported with a file left")
+            self.assertTrue({"a1.wav", "uninstall.exe"} <= set(os.listdir(folder)))
+            self.assertIsNotNone(self.registry(), "the entry went with a file left")
+        finally:
+            holder.stdin.close()
+            holder.wait(30)
+            holder.stdout.close()
+        # Once the file is free, the entry's uninstaller finishes the job.
+        self.uninstall(folder)
+        self.assertFalse(os.path.exists(folder), "the install folder is left")
+        self.assertIsNone(self.registry(), "the uninstall entry is left")
+
 
 if __name__ == "__main__":
     unittest.main()
