@@ -20,6 +20,8 @@ case "${1:-}" in
   --test) run_tests=1 ;;
   *) echo "usage: scripts/build-windows.sh [--test]" >&2; exit 2 ;;
 esac
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 tests=$([ -n "$run_tests" ] && echo ON || echo OFF)
 source "$root/scripts/windows/steps.sh"
 source "$root/scripts/windows/debian-library.sh"
