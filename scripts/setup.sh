@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building, running, testing, measuring or fuzzing the tuner needs on Debian, and
-# nothing that is already there. Usage: scripts/setup.sh [run|test|bench|fuzz]
+# nothing that is already there. Usage: scripts/setup.sh [run|test|bench|fuzz|windows|windows-test]
+# (windows: what scripts/build-windows.sh needs besides the Linux build's tools; windows-test:
+# that and what its tests under Wine need).
 set -euo pipefail
 
 purpose=${1:-run}
 case "$purpose" in
-  run | test | bench | fuzz) ;;
-  *) echo "setup.sh: unknown purpose '$purpose' (run, test, bench or fuzz)" >&2; exit 2 ;;
+  run | test | bench | fuzz | windows | windows-test) ;;
+  *) echo "setup.sh: unknown purpose '$purpose' (run, test, bench, fuzz, windows or windows-test)" >&2; exit 2 ;;
 esac
 packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpulse-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core)
 # Without a display the run command shows the window on a virtual X server instead, through the
@@ -27,6 +29,17 @@ elif [ "$purpose" = bench ]; then
 elif [ "$purpose" = fuzz ]; then
   # libFuzzer comes with clang's runtime libraries.
   packages+=(clang libclang-rt-dev)
+elif [ "$purpose" = windows ] || [ "$purpose" = windows-test ]; then
+  # The cross compilers, zlib built for them, the installer's compiler and the zip; dpkg-dev
+  # unpacks the Debian sources of the libraries built for Windows; GoogleTest's sources build
+  # the unit tests for Windows.
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    nsis zip dpkg-dev imagemagick googletest)
+  if [ "$purpose" = windows-test ]; then
+    # The tests run the Windows build under 64-bit Wine on a virtual X server, with the pitch
+    # probe and the tests' framework of the Linux build, on a private PulseAudio server.
+    packages+=(wine wine64 xdotool libgtest-dev libgmock-dev pulseaudio pulseaudio-utils)
+  fi
 fi
 
 missing=()

@@ -23,6 +23,11 @@ public:
 
     // The density for a window just created (hidden), read from its desktop at start-up.
     static Density ForWindow(SDL_Window* window);
+    // For a window just created: a change of its density that the window system announces
+    // while the window stays where it is reaches the event loop as
+    // SDL_WINDOWEVENT_DISPLAY_CHANGED. Windows announces a new scale of the window's monitor
+    // (WM_DPICHANGED); an X11 desktop's settings are read at start-up only.
+    static void WatchChanges(SDL_Window* window);
 
     // The factor an X11 desktop sets, as GTK and Qt read it: GDK_SCALE (an integer) when the
     // variable is set (gdkScale not null), else the Xft.dpi entry of the screen's resource

@@ -43,3 +43,7 @@ DisplayScale::Density DisplayScale::ForWindow(SDL_Window* window)
         return {};
     }
 }
+
+void DisplayScale::WatchChanges(SDL_Window*)
+{
+}

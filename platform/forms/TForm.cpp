@@ -131,6 +131,7 @@ void TForm::CreateWindow()
         ThrowSdlError("Cannot create the window");
     window_ = std::make_unique<FormWindow>();
     window_->window = std::move(window);
+    DisplayScale::WatchChanges(window_->window.get());
     FollowDensity();
 }
 
@@ -261,10 +262,11 @@ void FormWindow::HandleEvent(TForm& form, const SDL_Event& event)
                 form.Paint();
             break;
         // A window moved to a screen of another density (or a native Wayland window that has
-        // just learnt its output's scale) is scaled again. Windows gives a window its new
-        // density (WM_DPICHANGED) when most of it is on the other screen, not always when SDL
-        // sees its centre change screens; SDL answers by keeping the client size in pixels and
-        // moving the window, so the move is also a moment to look again.
+        // just learnt its output's scale, or a Windows window whose monitor's scale changed:
+        // DisplayScale::WatchChanges) is scaled again. Windows gives a window its new density
+        // (WM_DPICHANGED) when most of it is on the other screen, not always when SDL sees its
+        // centre change screens; SDL answers by keeping the client size in pixels and moving
+        // the window, so the move is also a moment to look again.
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         case SDL_WINDOWEVENT_MOVED:
             if (form.window_)

@@ -62,12 +62,26 @@ class Prefix:
                "PULSE_LATENCY_MSEC": "60"}
         return env
 
-    def _run(self, *argv, timeout=300):
+    def full_env(self):
+        """The whole environment of a program in this prefix, on the session's servers."""
         env = dict(os.environ)
         env.update(self.session.env())
         env.update(self.env())
-        subprocess.run(list(argv), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        return env
+
+    def _run(self, *argv, timeout=300):
+        subprocess.run(list(argv), env=self.full_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=timeout, check=False)
+
+    def run(self, *argv, timeout=120, wait=True):
+        """Runs a Windows program in this prefix and returns its CompletedProcess, its output
+        captured; with wait, once every program it started has ended too."""
+        env = self.full_env()
+        result = subprocess.run([WINE, *argv], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=timeout)
+        if wait:
+            subprocess.run([WINESERVER, "-w"], env=env, timeout=timeout)
+        return result
 
     def start(self):
         shutil.rmtree(self.path, ignore_errors=True)

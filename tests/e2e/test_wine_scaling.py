@@ -1,10 +1,11 @@
 """The Windows build under Wine on screens of higher density: the screen's dots per inch set in
-the prefix, and the whole window scaled as one, with the same checks as on X11."""
+the prefix, and the whole window scaled as one, with the same checks as on X11; and a running
+window scaled again when its monitor's scale changes (WM_DPICHANGED, sent as Windows sends it)."""
 
 import os
 import unittest
 
-from harness import scaling, session, wine
+from harness import paths, scaling, session, wine
 from harness.cursors import Cursors
 from harness.tuner import MARK_SIZE, MARKS
 
@@ -65,6 +66,31 @@ class WineScalingTest(scaling.ScaledWindowChecks, session.TunerTestCase):
         self.assertNotEqual(references.hand, references.arrow, "the first mark shows the picture's arrow")
         return references
 
+
+    def test_a_new_scale_of_the_monitor_rescales_the_running_window(self):
+        helper = os.path.join(wine.build_dir(), "bin", "send-dpi-changed.exe")
+        self.assertTrue(os.path.exists(helper), "the helper is not built: " + helper)
+        tuner = self.launch_scaled(96)
+        self.wait_scaled(tuner, 1)
+        # Up, where the hot spots must follow too; further up, to the 2x render; and back to the
+        # designed picture, pixel for pixel.
+        for dpi, scale in [(144, 1.5), (192, 2), (96, 1)]:
+            with self.subTest(dpi=dpi):
+                result = wine.prefix().run(helper, str(dpi), wait=False)
+                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+                shot = self.wait_scaled(tuner, scale)
+                shot.save_png("%s/scaled-wine-changed-to-%d.png" % (paths.output_dir(), dpi))
+                if scale == 1:
+                    designed = self.session.picture()
+                    shown = (designed.width, designed.height - 1)
+                    found, total = shot.crop(0, 0, *shown).differences(designed.crop(0, 0, *shown))
+                    self.assertEqual(total, 0, "the picture differs from the designed one at %s" % found[:5])
+                    continue
+                self.check_picture(shot, scale, "wine-changed-to-%d" % dpi)
+                if scale == 2:
+                    self.check_2x_render(shot)
+                else:
+                    self.check_tones(tuner, scale)
 
 def _density_test(dpi, scale):
     def test(self):
