@@ -1,4 +1,5 @@
 #include "core/SysUtils.h"
+#include "core/SysUtilsLinux.h"
 
 #include <string>
 
