@@ -1,6 +1,7 @@
 #include "audio/WaveDecoder.h"
 
 #include "audio/SoundFile.h"
+#include "core/UniqueHandle.h"
 
 #include <SDL.h>
 
@@ -15,18 +16,9 @@
 
 namespace {
 
-struct RwCloser {
-    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
-};
-struct WavFree {
-    void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
-};
-struct StreamFree {
-    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
-};
-using RwHandle = std::unique_ptr<SDL_RWops, RwCloser>;
-using WavBuffer = std::unique_ptr<Uint8, WavFree>;
-using StreamHandle = std::unique_ptr<SDL_AudioStream, StreamFree>;
+using RwHandle = UniqueHandle<SDL_RWops, SDL_RWclose>;
+using WavBuffer = UniqueHandle<Uint8, SDL_FreeWAV>;
+using StreamHandle = UniqueHandle<SDL_AudioStream, SDL_FreeAudioStream>;
 
 AudioError SdlFailure(AudioError::Kind kind)
 {
