@@ -104,8 +104,8 @@ ExecutableFile ExecutableFile::Running()
     // The path handed to execve, or to the loader by loaders that pass it on as AT_EXECFN; older
     // loaders leave the program only its first argument, which is trusted only where the image
     // can confirm it.
-    const char* startedAs[] = {reinterpret_cast<const char*>(getauxval(AT_EXECFN)),
-                               clues.image ? program_invocation_name : nullptr};
+    const char* startedAs[]
+        = {reinterpret_cast<const char*>(getauxval(AT_EXECFN)), clues.image ? program_invocation_name : nullptr};
     ExecutableFile found{kSelfLink, String()};
     for (const char* path : startedAs) {
         if (!path)

@@ -48,8 +48,8 @@ std::string RunThroughLoader(const std::string& startedAs, const std::string& di
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) == 0 && setenv(kReportVariable, report.c_str(), 1) == 0)
-            execl(loader.c_str(), loader.c_str(), startedAs.c_str(), "--gtest_filter=ExecutableFile.ReportsItselfWhenAsked",
-                  static_cast<char*>(nullptr));
+            execl(loader.c_str(), loader.c_str(), startedAs.c_str(),
+                  "--gtest_filter=ExecutableFile.ReportsItselfWhenAsked", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
