@@ -1,5 +1,6 @@
 #include "audio/WaveDecoder.h"
 
+#include "audio/DecodedSize.h"
 #include "audio/SoundFile.h"
 #include "core/UniqueHandle.h"
 
@@ -11,6 +12,7 @@
 #include <list>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -147,6 +149,11 @@ AudioError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer&
     } catch (const std::bad_alloc&) {
         return AudioError(AudioError::Kind::OutOfMemory);
     }
+    // A file within the size limit may decode to hundreds of megabytes (IMA ADPCM to four times
+    // its size, at any rate and channel count), all of it before SDL returns.
+    if (const std::optional<DecodedSize> size = DecodedSize::Of(bytes);
+        size && (size->bytes > kMaxDecodedBytes || size->outputFrames > kMaxFrames))
+        return AudioError(AudioError::Kind::CannotPlay, kTooLong);
 
     RwHandle rw(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
     if (!rw)
