@@ -1,3 +1,4 @@
+#include "LittleEndian.h"
 #include "audio/DecodedSize.h"
 #include "audio/WaveDecoder.h"
 
@@ -7,21 +8,12 @@
 #include <optional>
 #include <vector>
 
+using vtest::Put16;
+using vtest::Put32;
+
 namespace {
 
 constexpr std::uint16_t kPcm = 1, kMsAdpcm = 2, kFloat = 3, kMuLaw = 7, kImaAdpcm = 0x11, kMp3 = 0x55;
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
 
 void PutChunk(std::vector<std::uint8_t>& out, const char* id, const std::vector<std::uint8_t>& body)
 {

@@ -1,3 +1,4 @@
+#include "LittleEndian.h"
 #include "WindowsFolders.h"
 #include "audio/AudioProbe.h"
 #include "audio/WaveDecoder.h"
@@ -14,12 +15,6 @@
 using namespace vtest;
 
 namespace {
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 // A tenth of a second of a tone in the output format, as a whole WAV file.
 std::vector<std::uint8_t> Tone(double frequency = 440)
