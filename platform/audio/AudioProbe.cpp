@@ -1,7 +1,6 @@
 #include "audio/AudioProbe.h"
 
 #include "audio/AudioOutput.h"
-#include "audio/PulseOutput.h"
 #include "audio/WaveDecoder.h"
 
 void AudioProbe::UseSink(AudioSink* sink)
@@ -33,12 +32,7 @@ bool AudioProbe::OnSoundServer()
 std::int64_t AudioProbe::FirstCopyNanos()
 {
     const AudioOutput& output = AudioOutput::Instance();
-    if (output.active_ == &output.sdl_)
-        return output.sdl_.mixer_.FirstCopyNanos();
-    // The sound server's output is a PulseOutput wherever there is one (SoundServerLinux.cpp).
-    if (output.server_ && output.active_ == output.server_.get())
-        return static_cast<const PulseOutput&>(*output.server_).renderer_.mixer_.FirstCopyNanos();
-    return 0;
+    return output.active_ ? output.active_->FirstCopyNanos() : 0;
 }
 
 void AudioProbe::ClearCache()

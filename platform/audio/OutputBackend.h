@@ -31,4 +31,7 @@ public:
     virtual VoiceState StateOf(std::uint64_t voice) = 0;
     // The voice started last (0 before the first).
     virtual std::uint64_t CurrentVoice() = 0;
+    // When the output first rendered samples of the voice started last (steady_clock
+    // nanoseconds), or 0 when it has not yet.
+    virtual std::int64_t FirstCopyNanos() const = 0;
 };

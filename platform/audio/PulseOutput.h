@@ -51,13 +51,12 @@ public:
     bool Stop(std::uint64_t voice) override;
     VoiceState StateOf(std::uint64_t voice) override;
     std::uint64_t CurrentVoice() override;
+    std::int64_t FirstCopyNanos() const override { return renderer_.FirstCopyNanos(); }
 
     // The last Open failed because a server took the connection and then did not answer.
     bool ServerHung() const override { return hung_; }
 
 private:
-    friend class AudioProbe;
-
     // The libpulse main loop, context and stream; only PulseOutput.cpp sees their types.
     class Connection;
 

@@ -28,13 +28,12 @@ public:
     bool Stop(std::uint64_t voice) override;
     VoiceState StateOf(std::uint64_t voice) override;
     std::uint64_t CurrentVoice() override;
+    std::int64_t FirstCopyNanos() const override { return mixer_.FirstCopyNanos(); }
 
     // Closes the device and lets the SDL audio subsystem go.
     void Shutdown();
 
 private:
-    friend class AudioProbe;
-
     // An open SDL audio device, closed on destruction (which waits for its callback).
     class Device {
     public:

@@ -1,28 +1,13 @@
 #include "audio/SoundFile.h"
 
+#include "core/SysUtilsWindows.h"
+
 #include <algorithm>
 #include <string>
 
 #include <windows.h>
 
 namespace {
-
-// The path as Windows takes it whole: a full path gets the \\?\ prefix, which lifts the
-// MAX_PATH limit of 260 characters (an install folder may lie deeper) and which takes only
-// backslashes. String and wchar_t are both UTF-16, so no character is lost.
-std::wstring SystemPath(const String& path)
-{
-    std::wstring wide(reinterpret_cast<const wchar_t*>(path.c_str()), path.Length());
-    const bool drive = wide.size() >= 3 && wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/');
-    const bool share
-        = wide.size() >= 2 && (wide[0] == L'\\' || wide[0] == L'/') && (wide[1] == L'\\' || wide[1] == L'/');
-    if (wide.starts_with(L"\\\\?\\") || (!drive && !share))
-        return wide;
-    for (wchar_t& c : wide)
-        if (c == L'/')
-            c = L'\\';
-    return drive ? L"\\\\?\\" + wide : L"\\\\?\\UNC\\" + wide.substr(2);
-}
 
 // The system's own words for an error.
 AudioError SystemFailure(AudioError::Kind kind, DWORD error)
@@ -73,7 +58,8 @@ AudioError SoundFile::Open(const String& path)
 {
     if (path.u16().find(u'\0') != std::u16string::npos)
         return AudioError(AudioError::Kind::NoSuchFile, "the name holds a null character");
-    const std::wstring systemPath = SystemPath(path);
+    const String fullPath = ExtendedLengthPath(path);
+    const std::wstring systemPath(reinterpret_cast<const wchar_t*>(fullPath.c_str()), fullPath.Length());
     const DWORD attributes = GetFileAttributesW(systemPath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return AudioError(AudioError::Kind::Unreadable, kNotAFile);
@@ -88,7 +74,11 @@ AudioError SoundFile::Open(const String& path)
     if (GetFileType(file) != FILE_TYPE_DISK)
         return AudioError(AudioError::Kind::Unreadable, kNotAFile);
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info))
+    // A rewrite in place may keep the size and the last-write time (which any program can set
+    // back); the change time moves with every write and with every change of the times.
+    FILE_BASIC_INFO times;
+    if (!GetFileInformationByHandle(file, &info)
+        || !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
         return SystemFailure(AudioError::Kind::Unreadable, GetLastError());
     size_ = Join(info.nFileSizeHigh, info.nFileSizeLow);
     id_ = {info.dwVolumeSerialNumber,
@@ -96,7 +86,7 @@ AudioError SoundFile::Open(const String& path)
            size_,
            Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
            Join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime),
-           0,
+           static_cast<std::uint64_t>(times.ChangeTime.QuadPart),
            0};
     return AudioError();
 }

@@ -51,10 +51,9 @@ public:
     VoiceState StateOf(std::uint64_t voice, std::uint64_t index) const noexcept;
 
     std::uint64_t CurrentVoice() const { return mixer_.Voice(); }
+    std::int64_t FirstCopyNanos() const { return mixer_.FirstCopyNanos(); }
 
 private:
-    friend class AudioProbe;
-
     struct Mark {
         std::uint64_t index = 0;
         VoiceMixer::Snapshot state;

@@ -1,32 +1,25 @@
 #include "audio/WaveDecoder.h"
 
+#include "audio/DecodedSize.h"
 #include "audio/SoundFile.h"
+#include "core/UniqueHandle.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
 
-struct RwCloser {
-    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
-};
-struct WavFree {
-    void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
-};
-struct StreamFree {
-    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
-};
-using RwHandle = std::unique_ptr<SDL_RWops, RwCloser>;
-using WavBuffer = std::unique_ptr<Uint8, WavFree>;
-using StreamHandle = std::unique_ptr<SDL_AudioStream, StreamFree>;
+using RwHandle = UniqueHandle<SDL_RWops, SDL_RWclose>;
+using WavBuffer = UniqueHandle<Uint8, SDL_FreeWAV>;
+using StreamHandle = UniqueHandle<SDL_AudioStream, SDL_FreeAudioStream>;
 
 AudioError SdlFailure(AudioError::Kind kind)
 {
@@ -90,44 +83,6 @@ bool BoundChunkSizes(std::span<const std::uint8_t> bytes, std::vector<std::uint8
     return false;
 }
 
-std::uint16_t GetU16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-// Where the samples of a file already in the output format (PCM, 16-bit, mono, 48 kHz)
-// start, judged from its first bytes, and how many bytes of them its data chunk claims.
-// False for anything else, and for anything unusual, which the full decoder then judges.
-bool FindPlainSamples(std::span<const std::uint8_t> head, std::size_t& offset, std::size_t& length)
-{
-    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0)
-        return false;
-    bool format = false;
-    for (std::size_t pos = 12; head.size() - pos >= 8;) {
-        const std::uint8_t* chunk = head.data() + pos;
-        const std::size_t size = GetU32(chunk + 4);
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            offset = pos + 8;
-            length = size;
-            return format;
-        }
-        if (size > head.size() - pos - 8)
-            return false;
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (format || size < 16)
-                return false;
-            const std::uint8_t* f = chunk + 8;
-            format = GetU16(f) == 1 && GetU16(f + 2) == 1 && GetU32(f + 4) == AudioSink::kSampleRate
-                && GetU32(f + 8) == AudioSink::kSampleRate * sizeof(Sample) && GetU16(f + 12) == sizeof(Sample)
-                && GetU16(f + 14) == 16;
-            if (!format)
-                return false;
-        }
-        pos += 8 + size + (size & 1);
-    }
-    return false;
-}
-
 } // namespace
 
 AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out)
@@ -159,38 +114,6 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
     if (cache.size() >= kCacheEntries)
         cache.pop_back();
 
-    // A file already in the output format is read straight into the sound, without the copies
-    // SDL's decoder makes into fresh pages (row "First press: decode + open output").
-    std::array<std::uint8_t, 4096> head;
-    const std::int64_t headBytes = file.ReadAt(head.data(), head.size(), 0);
-    if (headBytes < 0)
-        return file.ReadError();
-    std::size_t offset = 0;
-    std::size_t length = 0;
-    if (std::endian::native == std::endian::little
-        && FindPlainSamples(std::span(head.data(), static_cast<std::size_t>(headBytes)), offset, length)) {
-        const std::size_t available = fileSize - std::min(offset, fileSize);
-        const std::size_t frames = std::min(length, available) / sizeof(Sample);
-        if (frames == 0)
-            return AudioError(AudioError::Kind::CannotPlay, kNoSound);
-        if (frames > kMaxFrames)
-            return AudioError(AudioError::Kind::CannotPlay, kTooLong);
-        auto sound = std::make_shared<SoundBuffer>();
-        try {
-            sound->resize(frames);
-        } catch (const std::bad_alloc&) {
-            return AudioError(AudioError::Kind::OutOfMemory);
-        }
-        const std::int64_t got = file.ReadAt(sound->data(), frames * sizeof(Sample), offset);
-        if (got < 0)
-            return file.ReadError();
-        sound->resize(static_cast<std::size_t>(got) / sizeof(Sample));
-        if (sound->empty())
-            return AudioError(AudioError::Kind::CannotPlay, kNoSound);
-        out = sound;
-        cache.emplace_front(key, std::move(sound));
-        return AudioError();
-    }
     std::vector<std::uint8_t> data;
     try {
         data.resize(fileSize);
@@ -226,6 +149,11 @@ AudioError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer&
     } catch (const std::bad_alloc&) {
         return AudioError(AudioError::Kind::OutOfMemory);
     }
+    // A file within the size limit may decode to hundreds of megabytes (IMA ADPCM to four times
+    // its size, at any rate and channel count), all of it before SDL returns.
+    if (const std::optional<DecodedSize> size = DecodedSize::Of(bytes);
+        size && (size->bytes > kMaxDecodedBytes || size->outputFrames > kMaxFrames))
+        return AudioError(AudioError::Kind::CannotPlay, kTooLong);
 
     RwHandle rw(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
     if (!rw)

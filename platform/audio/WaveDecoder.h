@@ -16,6 +16,8 @@ public:
     // Far above any tone a tuner plays, far below what would exhaust memory.
     static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
     static constexpr std::size_t kMaxFrames = std::size_t{10} * 60 * AudioSink::kSampleRate;
+    // What SDL's decoder may make of a file before it is converted: no more than the largest file.
+    static constexpr std::size_t kMaxDecodedBytes = kMaxFileBytes;
 
     // Loads the file; on failure returns why and leaves `out` empty. A file that has not
     // changed since it was last loaded (same inode, size and times) is not decoded again.

@@ -1,15 +1,22 @@
-#include "core/ExecutableFile.h"
+#include "core/ExecutableFileLinux.h"
 
 #include "core/SysUtils.h"
+#include "core/SysUtilsLinux.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include <sys/auxv.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
+
+using Identity = ExecutableClues::Identity;
 
 constexpr const char* kSelfLink = "/proc/self/exe";
 
@@ -45,25 +52,74 @@ std::string StartDirectory()
     return dir ? std::string(dir.get()) : std::string();
 }
 
+std::optional<Identity> IdentityOf(const char* path)
+{
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return std::nullopt;
+    return Identity{status.st_dev, status.st_ino};
+}
+
+bool Same(const Identity& a, const Identity& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// The file the program's own image was mapped from: the mapping that holds its program headers.
+// The dynamic loader, when started itself, points AT_PHDR at the program it loaded.
+std::optional<Identity> ImageIdentity()
+{
+    const unsigned long headers = getauxval(AT_PHDR);
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; headers != 0 && std::getline(maps, line);) {
+        unsigned long start = 0, end = 0, inode = 0;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %x:%x %lu", &start, &end, &major, &minor, &inode) == 5
+            && start <= headers && headers < end) {
+            if (inode == 0)
+                return std::nullopt;
+            return Identity{makedev(major, minor), static_cast<ino_t>(inode)};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ExecutableFile ExecutableFile::Running()
 {
-    const String linked = ReadLinkTarget(kSelfLink);
-    if (!linked.IsEmpty() && linked[0] == u'/')
-        return {linked, ExtractFileName(linked)};
-    Clues clues;
-    if (const auto startedAs = reinterpret_cast<const char*>(getauxval(AT_EXECFN)))
-        clues.startedAs = startedAs;
-    clues.startDir = StartDirectory();
+    ExecutableClues clues;
+    clues.image = ImageIdentity();
     // The link's path may be too long to read, and yet the file it names can be looked at.
-    struct stat image;
-    if (stat(kSelfLink, &image) == 0)
-        clues.image = Clues::Identity{image.st_dev, image.st_ino};
-    return Locate(clues);
+    const std::optional<Identity> linkedFile = IdentityOf(kSelfLink);
+    const String linked = ReadLinkTarget(kSelfLink);
+    const bool absolute = !linked.IsEmpty() && linked[0] == u'/';
+    // Started through the dynamic loader, the link names the loader rather than the program.
+    if (absolute && (!clues.image || (linkedFile && Same(*linkedFile, *clues.image))))
+        return {linked, ExtractFileName(linked)};
+    if (!clues.image)
+        clues.image = linkedFile;
+    clues.startDir = StartDirectory();
+
+    // The path handed to execve, or to the loader by loaders that pass it on as AT_EXECFN; older
+    // loaders leave the program only its first argument, which is trusted only where the image
+    // can confirm it.
+    const char* startedAs[]
+        = {reinterpret_cast<const char*>(getauxval(AT_EXECFN)), clues.image ? program_invocation_name : nullptr};
+    ExecutableFile found{kSelfLink, String()};
+    for (const char* path : startedAs) {
+        if (!path)
+            continue;
+        clues.startedAs = path;
+        found = LocateExecutable(clues);
+        if (found.path != kSelfLink)
+            return found;
+    }
+    // Where nothing else leads to the image, the system's own word.
+    return absolute ? ExecutableFile{linked, ExtractFileName(linked)} : found;
 }
 
-ExecutableFile ExecutableFile::Locate(const Clues& clues)
+ExecutableFile LocateExecutable(const ExecutableClues& clues)
 {
     const String name = ExtractFileName(String::FromBytes(clues.startedAs));
     const ExecutableFile unknown{kSelfLink, name};
@@ -81,7 +137,7 @@ ExecutableFile ExecutableFile::Locate(const Clues& clues)
         return unknown;
     // The path may lead to another file by now, through a link or directory changed since the
     // start; only the running image's own directory is the executable's.
-    if (clues.image && (status.st_dev != clues.image->device || status.st_ino != clues.image->inode))
+    if (clues.image && !Same({status.st_dev, status.st_ino}, *clues.image))
         return unknown;
     const String found = String::FromBytes(path);
     return {found, ExtractFileName(found)};

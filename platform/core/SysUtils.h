@@ -17,7 +17,3 @@ String AnsiLowerCase(const String& text);
 bool IsPathDelimiter(char16_t c);
 // Unicode's simple lower-case mapping of one character, as the system's tables have it.
 char32_t UnicodeLowerCase(char32_t c);
-
-// Linux: the target of the symbolic link at `path`, however long; empty when `path` is not a
-// link or cannot be read.
-String ReadLinkTarget(const String& path);

@@ -1,4 +1,5 @@
 #include "core/SysUtils.h"
+#include "core/SysUtilsLinux.h"
 
 #include <string>
 
@@ -8,10 +9,14 @@
 
 namespace {
 
-// glibc's C.UTF-8 carries Unicode's simple case mappings whatever the user's locale is.
+// glibc's C.UTF-8 carries Unicode's simple case mappings whatever the user's locale is. Where it
+// is not installed, the C locale maps ASCII alone.
 locale_t UnicodeLocale()
 {
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    static const locale_t locale = [] {
+        const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+        return unicode ? unicode : newlocale(LC_CTYPE_MASK, "C", locale_t{});
+    }();
     return locale;
 }
 
@@ -24,10 +29,6 @@ bool IsPathDelimiter(char16_t c)
 
 char32_t UnicodeLowerCase(char32_t c)
 {
-    // Loading the locale takes about 0.4 ms, so ASCII, the usual case, is mapped without it.
-    // Where it is not installed, characters beyond ASCII keep their case.
-    if (c < 0x80)
-        return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c;
     const locale_t locale = UnicodeLocale();
     return locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale)) : c;
 }

@@ -1,4 +1,7 @@
 #include "core/SysUtils.h"
+#include "core/SysUtilsWindows.h"
+
+#include <string>
 
 #include <windows.h>
 
@@ -28,4 +31,31 @@ char32_t UnicodeLowerCase(char32_t c)
     if (got == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
         return 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) + (out[1] - 0xDC00);
     return c;
+}
+
+String ExtendedLengthPath(const String& path)
+{
+    // String and wchar_t are both UTF-16 here, so no character is lost on the way.
+    const std::u16string& text = path.u16();
+    const bool device = text.size() >= 4 && IsPathDelimiter(text[0]) && IsPathDelimiter(text[1])
+        && (text[2] == u'.' || text[2] == u'?') && IsPathDelimiter(text[3]);
+    if (text.empty() || device)
+        return path;
+    const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
+    // The first call tells the length, its terminating null included.
+    std::wstring full(GetFullPathNameW(wide, 0, nullptr, nullptr), L'\0');
+    const DWORD length
+        = full.empty() ? 0 : GetFullPathNameW(wide, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return path;
+    full.resize(length);
+    std::wstring prefixed;
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        prefixed = L"\\\\?\\" + full;
+    else if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\' && !full.starts_with(L"\\\\.\\")
+             && !full.starts_with(L"\\\\?\\"))
+        prefixed = L"\\\\?\\UNC\\" + full.substr(2);
+    else
+        prefixed = full;
+    return String(std::u16string(reinterpret_cast<const char16_t*>(prefixed.data()), prefixed.size()));
 }

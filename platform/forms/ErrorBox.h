@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/String.h"
-#include "graphics/SdlHandles.h"
 
 class TForm;
 
@@ -13,11 +12,5 @@ public:
     // standard error stream instead, so that no error passes unseen.
     static void Show(const String& caption, const String& text, TForm* owner);
 
-    // Lays out and draws the box's client area; the window shows exactly this surface.
-    static SdlSurface Render(const String& text);
-
     static void ReleaseResources();
-
-private:
-    static void ShowWindow(const String& caption, const String& text, TForm* owner);
 };

@@ -1,4 +1,5 @@
 #include "forms/ErrorBox.h"
+#include "forms/ErrorBoxLinux.h"
 
 #include "forms/FormWindow.h"
 #include "forms/ModalWindow.h"
@@ -87,7 +88,7 @@ bool OnButton(const SDL_Rect& button, int x, int y)
 
 } // namespace
 
-SdlSurface ErrorBox::Render(const String& text)
+SdlSurface RenderErrorBox(const String& text)
 {
     SystemFont font(text + "OK", kFontPixels);
     const std::string utf8 = text.ToUtf8();
@@ -123,21 +124,12 @@ SdlSurface ErrorBox::Render(const String& text)
     return surface;
 }
 
-void ErrorBox::Show(const String& caption, const String& text, TForm* owner)
-{
-    // The box reports errors, so it must not raise one of its own: without a display, a
-    // font or a window, the text goes to the standard error stream instead.
-    try {
-        ShowWindow(caption, text, owner);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s: %s\n(%s)\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str(), e.what());
-    }
-}
+namespace {
 
-void ErrorBox::ShowWindow(const String& caption, const String& text, TForm* owner)
+void ShowWindow(const String& caption, const String& text, TForm* owner)
 {
     TApplication::InitializeVideo();
-    SdlSurface picture = Render(text);
+    SdlSurface picture = RenderErrorBox(text);
     SdlWindow window(SDL_CreateWindow(caption.ToUtf8().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       picture->w, picture->h, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR));
     if (!window)
@@ -207,6 +199,19 @@ void ErrorBox::ShowWindow(const String& caption, const String& text, TForm* owne
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
+    }
+}
+
+} // namespace
+
+void ErrorBox::Show(const String& caption, const String& text, TForm* owner)
+{
+    // The box reports errors, so it must not raise one of its own: without a display, a
+    // font or a window, the text goes to the standard error stream instead.
+    try {
+        ShowWindow(caption, text, owner);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s: %s\n(%s)\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str(), e.what());
     }
 }
 

@@ -1,22 +1,13 @@
 #pragma once
 
+#include "core/UniqueHandle.h"
+
 #include <SDL.h>
 
-#include <memory>
-
 // Owning handles for SDL objects, so that every path out of a function releases them.
-struct SdlWindowDeleter {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct SdlSurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-struct SdlCursorDeleter {
-    void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
-};
-using SdlWindow = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
-using SdlSurface = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
-using SdlCursor = std::unique_ptr<SDL_Cursor, SdlCursorDeleter>;
+using SdlWindow = UniqueHandle<SDL_Window, SDL_DestroyWindow>;
+using SdlSurface = UniqueHandle<SDL_Surface, SDL_FreeSurface>;
+using SdlCursor = UniqueHandle<SDL_Cursor, SDL_FreeCursor>;
 
 // Throws EPlatformError with `what` and SDL's own text for the last failure.
 [[noreturn]] void ThrowSdlError(const char* what);

@@ -1,3 +1,4 @@
+#include "LittleEndian.h"
 #include "WindowsFolders.h"
 #include "audio/AudioProbe.h"
 #include "audio/WaveDecoder.h"
@@ -15,14 +16,8 @@ using namespace vtest;
 
 namespace {
 
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// A tenth of a second of 440 Hz in the output format, as a whole WAV file.
-std::vector<std::uint8_t> Tone()
+// A tenth of a second of a tone in the output format, as a whole WAV file.
+std::vector<std::uint8_t> Tone(double frequency = 440)
 {
     constexpr std::uint32_t frames = AudioSink::kSampleRate / 10;
     std::vector<std::uint8_t> file = {'R', 'I', 'F', 'F'};
@@ -34,7 +29,7 @@ std::vector<std::uint8_t> Tone()
     Put32(file, frames * 2);
     for (std::uint32_t i = 0; i < frames; ++i) {
         const auto sample
-            = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265358979 * 440 * i / AudioSink::kSampleRate));
+            = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265358979 * frequency * i / AudioSink::kSampleRate));
         file.push_back(static_cast<std::uint8_t>(sample & 0xFF));
         file.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xFF));
     }
@@ -115,4 +110,62 @@ TEST_F(SoundFileWindows, ChangedFileIsReadAgain)
     std::shared_ptr<const SoundBuffer> second;
     ASSERT_EQ(WaveDecoder::Load(FromWide(path), second).GetKind(), AudioError::Kind::None);
     EXPECT_EQ(second->size(), AudioSink::kSampleRate / 20u);
+}
+
+// However the path names the file, it reaches the system as the file's own: "." and ".." are
+// resolved before the extended-length prefix (under which they would be taken literally), and a
+// path in the device namespace goes as it is.
+TEST_F(SoundFileWindows, TonesOpenByAnyFormOfTheirPath)
+{
+    const std::wstring folder = base.Make(L"Тоны\\old");
+    const std::wstring path = folder + L"\\a1.wav";
+    ASSERT_TRUE(WriteFileAt(path, Tone()));
+    std::wstring slashes = path;
+    for (wchar_t& c : slashes)
+        if (c == L'\\')
+            c = L'/';
+    const struct {
+        const char* what;
+        std::wstring path;
+    } cases[] = {
+        {"through dot-dot", folder + L"\\..\\old\\.\\a1.wav"},
+        {"with forward slashes", slashes},
+        {"in the device namespace", L"\\\\.\\" + path},
+    };
+    for (const auto& c : cases) {
+        AudioProbe::ClearCache();
+        std::shared_ptr<const SoundBuffer> sound;
+        EXPECT_EQ(WaveDecoder::Load(FromWide(c.path), sound).GetKind(), AudioError::Kind::None) << c.what;
+        EXPECT_TRUE(sound) << c.what;
+    }
+}
+
+// A file rewritten in place with the same size and its last-write time set back, as some tools
+// leave it, is a new file still: its change time moved.
+TEST_F(SoundFileWindows, RewriteKeepingSizeAndWriteTimeIsReadAgain)
+{
+    const std::wstring path = base.Make(L"rewritten") + L"\\a1.wav";
+    ASSERT_TRUE(WriteFileAt(path, Tone(440)));
+    std::shared_ptr<const SoundBuffer> first;
+    ASSERT_EQ(WaveDecoder::Load(FromWide(path), first).GetKind(), AudioError::Kind::None);
+
+    const HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME written;
+    ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+    // The change time is kept to the system's tick; a rewrite within the same tick would not show.
+    Sleep(50);
+    ASSERT_TRUE(WriteFileAt(path, Tone(660)));
+    const HANDLE again = CreateFileW(Long(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(again, nullptr, nullptr, &written));
+    CloseHandle(again);
+
+    std::shared_ptr<const SoundBuffer> second;
+    ASSERT_EQ(WaveDecoder::Load(FromWide(path), second).GetKind(), AudioError::Kind::None);
+    ASSERT_EQ(second->size(), first->size());
+    EXPECT_NE(*second, *first) << "the old tone was served from the cache";
 }

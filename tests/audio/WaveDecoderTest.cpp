@@ -279,45 +279,4 @@ TEST_F(DecoderTest, FoldersWithNonAsciiAndNonUtf8NamesOpen)
     }
 }
 
-// Files already in the output format are read without SDL's decoder; whatever their chunk
-// layout, they must come out exactly as the full decoder makes them.
-TEST_F(DecoderTest, FilesInTheOutputFormatLoadExactlyAsTheyDecode)
-{
-    struct Case {
-        const char* name;
-        std::function<void(std::vector<std::uint8_t>&)> edit;
-    };
-    const Case cases[] = {
-        {"canonical", [](auto&) {}},
-        {"a chunk before the data",
-         [](auto& bytes) {
-             const std::uint8_t list[] = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x', 0};
-             bytes.insert(bytes.begin() + 36, std::begin(list), std::end(list));
-         }},
-        {"data chunk cut short by the file's end", [](auto& bytes) { bytes.resize(bytes.size() - 1001); }},
-        {"data chunk claiming more than the file", [](auto& bytes) { PutU32(bytes, 40, 0x7FFFFFF0u); }},
-        {"trailing chunk after the data",
-         [](auto& bytes) {
-             const std::uint8_t tail[] = {'j', 'u', 'n', 'k', 2, 0, 0, 0, 1, 2};
-             bytes.insert(bytes.end(), std::begin(tail), std::end(tail));
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto bytes = GoodWav();
-        c.edit(bytes);
-        const auto path = dir / "plain.wav";
-        WriteBytes(path, bytes);
-        AudioProbe::ClearCache();
-        std::shared_ptr<const SoundBuffer> loaded;
-        SoundBuffer decoded;
-        const AudioError decodeError = WaveDecoder::Decode(bytes, decoded);
-        ASSERT_EQ(WaveDecoder::Load(String(path.string()), loaded).GetKind(), decodeError.GetKind());
-        if (!decodeError) {
-            ASSERT_TRUE(loaded);
-            EXPECT_EQ(*loaded, decoded);
-        }
-    }
-}
-
 } // namespace

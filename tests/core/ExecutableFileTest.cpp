@@ -1,19 +1,64 @@
 #include "TempDir.h"
-#include "core/ExecutableFile.h"
+#include "core/ExecutableFileLinux.h"
 #include "core/SysUtils.h"
+#include "core/SysUtilsLinux.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include <link.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-using Identity = ExecutableFile::Clues::Identity;
+using Identity = ExecutableClues::Identity;
+
+constexpr const char* kReportVariable = "VT_REPORT_EXECUTABLE_FILE";
+
+// The dynamic loader this program was started through, as its own program headers name it.
+std::string Loader()
+{
+    std::string loader;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_INTERP)
+                    *static_cast<std::string*>(out)
+                        = reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            // The first object is the program itself.
+            return 1;
+        },
+        &loader);
+    return loader;
+}
+
+// Starts this test program through the dynamic loader, as `loader startedAs` in `dir`, to report
+// what it finds of itself; its report: the link /proc/self/exe, then the path and name found.
+std::string RunThroughLoader(const std::string& startedAs, const std::string& dir, const std::string& report)
+{
+    const std::string loader = Loader();
+    unlink(report.c_str());
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) == 0 && setenv(kReportVariable, report.c_str(), 1) == 0)
+            execl(loader.c_str(), loader.c_str(), startedAs.c_str(),
+                  "--gtest_filter=ExecutableFile.ReportsItselfWhenAsked", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "not run, status " + std::to_string(status);
+    std::ostringstream text;
+    text << std::ifstream(report).rdbuf();
+    return text.str();
+}
 
 std::optional<Identity> IdentityOf(const std::string& path)
 {
@@ -30,6 +75,55 @@ TEST(ExecutableFile, RunningIsThisTestWhenProcCanSay)
     const ExecutableFile running = ExecutableFile::Running();
     EXPECT_EQ(running.path, ReadLinkTarget("/proc/self/exe"));
     EXPECT_EQ(running.name, ExtractFileName(running.path));
+}
+
+// Not a test of its own: the copies started by the test below report what they find through it.
+TEST(ExecutableFile, ReportsItselfWhenAsked)
+{
+    const char* report = std::getenv(kReportVariable);
+    if (!report || !*report)
+        GTEST_SKIP() << "run by RunningIsTheProgramWhenStartedThroughTheLoader";
+    const ExecutableFile running = ExecutableFile::Running();
+    std::ofstream(report) << ReadLinkTarget("/proc/self/exe").ToBytes() << "\n"
+                          << running.path.ToBytes() << "\n"
+                          << running.name.ToBytes() << "\n";
+}
+
+// Started as `ld-linux-x86-64.so.2 ./program` (as on a file system mounted without the right to
+// execute), the system's link to the executable names the loader; the program still finds its
+// own file, and goes by its own name.
+TEST(ExecutableFile, RunningIsTheProgramWhenStartedThroughTheLoader)
+{
+    const std::string self = ReadLinkTarget("/proc/self/exe").ToBytes();
+    ASSERT_FALSE(Loader().empty());
+    TempDir temp;
+    ASSERT_FALSE(temp.path().empty());
+    ASSERT_EQ(symlink(self.c_str(), (temp.path() + "/launcher").c_str()), 0);
+    const std::string selfName = ExtractFileName(String::FromBytes(self)).ToBytes();
+    const std::string selfDir = ExtractFilePath(String::FromBytes(self)).ToBytes();
+    struct Case {
+        const char* label;
+        std::string startedAs;
+        std::string dir;
+        std::string path;
+        std::string name;
+    } cases[] = {
+        {"by its full path", self, temp.path(), self, selfName},
+        {"by a path relative to its directory", "./" + selfName, selfDir, selfDir + "./" + selfName, selfName},
+        {"through a link elsewhere", "./launcher", temp.path(), self, selfName},
+    };
+    for (const Case& c : cases) {
+        const std::string report = RunThroughLoader(c.startedAs, c.dir, temp.path() + "/report");
+        std::istringstream lines(report);
+        std::string linked, path, name;
+        std::getline(lines, linked);
+        std::getline(lines, path);
+        std::getline(lines, name);
+        // The loader ran, and the system's link names it rather than the program.
+        EXPECT_NE(linked, self) << c.label << ": " << report;
+        EXPECT_EQ(path, c.path) << c.label << ": " << report;
+        EXPECT_EQ(name, c.name) << c.label << ": " << report;
+    }
 }
 
 // The path the program was started by leads to its directory only while it still names the
@@ -91,7 +185,7 @@ TEST(ExecutableFile, LocateFollowsTheStartPathOnlyToTheRunningImage)
         {"no image to compare: gone", "bin/gone", d, std::nullopt, unknown, "gone"},
     };
     for (const Case& c : cases) {
-        const ExecutableFile found = ExecutableFile::Locate({c.startedAs, c.startDir, c.image});
+        const ExecutableFile found = LocateExecutable({c.startedAs, c.startDir, c.image});
         EXPECT_EQ(found.path.ToBytes(), c.path) << c.label;
         EXPECT_EQ(found.name.ToBytes(), c.name) << c.label;
         // A tone's path is the executable's directory and the file's name: always absolute.

@@ -1,5 +1,6 @@
 #include "TempDir.h"
 #include "core/SysUtils.h"
+#include "core/SysUtilsLinux.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "WindowsFolders.h"
 #include "core/ExecutableFile.h"
 #include "core/SysUtils.h"
+#include "core/SysUtilsWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,39 @@ TEST(SysUtilsWindows, PathsSplitAtEitherSlash)
         EXPECT_EQ(ExtractFilePath(c.path), String(c.directory)) << String(c.path).ToUtf8();
         EXPECT_EQ(ExtractFileName(c.path), String(c.name)) << String(c.path).ToUtf8();
     }
+}
+
+// Paths reach the system in the extended-length form, which lifts MAX_PATH and takes every name
+// literally: normalised first, as the system would without the prefix; device paths as they are.
+TEST(SysUtilsWindows, ExtendedLengthPathsAreNormalisedFirst)
+{
+    wchar_t current[MAX_PATH + 1];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, current);
+    ASSERT_GT(length, 2u);
+    ASSERT_EQ(current[1], L':') << "the working directory is on a drive";
+    const std::wstring here(current, length);
+    const std::wstring deep(300, L'd');
+    struct Case {
+        const char* what;
+        std::wstring path;
+        std::wstring expected;
+    } cases[] = {
+        {"a full path", L"C:\\Tones\\a1.wav", L"\\\\?\\C:\\Tones\\a1.wav"},
+        {"forward slashes", L"C:/Tones/a1.wav", L"\\\\?\\C:\\Tones\\a1.wav"},
+        {"dot and dot-dot", L"C:\\Tones\\old\\..\\.\\a1.wav", L"\\\\?\\C:\\Tones\\a1.wav"},
+        {"deeper than MAX_PATH, with dot-dot", L"C:\\" + deep + L"\\x\\..\\a1.wav",
+         L"\\\\?\\C:\\" + deep + L"\\a1.wav"},
+        {"a share", L"\\\\server\\share\\Tones\\..\\a1.wav", L"\\\\?\\UNC\\server\\share\\a1.wav"},
+        {"a share with forward slashes", L"//server/share/a1.wav", L"\\\\?\\UNC\\server\\share\\a1.wav"},
+        {"relative to the working directory", L"Tones\\a1.wav",
+         L"\\\\?\\" + here + (here.back() == L'\\' ? L"" : L"\\") + L"Tones\\a1.wav"},
+        {"a device path", L"\\\\.\\C:\\a\\g.wav", L"\\\\.\\C:\\a\\g.wav"},
+        {"a device path with forward slashes", L"//./C:/a/g.wav", L"//./C:/a/g.wav"},
+        {"already extended", L"\\\\?\\C:\\a\\..\\g.wav", L"\\\\?\\C:\\a\\..\\g.wav"},
+        {"empty", L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Wide(ExtendedLengthPath(FromWide(c.path))), c.expected) << c.what;
 }
 
 // Not a test of its own: the copies started by the test below report their path through it.

@@ -3,6 +3,7 @@
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -436,6 +437,22 @@ class InstallationTest(PlaybackCase):
                 notes, where = self._heard_on_a(self.show(**launch), "long-path-" + label.replace(" ", "-"))
                 self.assertEqual(notes, heard, where)
 
+    @session.linux_only("the dynamic loader is Linux's")
+    def test_tones_come_from_beside_the_executable_started_through_the_dynamic_loader(self):
+        # As on a file system mounted without the right to execute: the system's own link to the
+        # executable names the loader, beside which lies no tone.
+        directory = self.temp_dir()
+        exe = install_copy(directory)
+        loader = [_interpreter(exe)]
+        cases = [
+            ("by its full path", dict(exe=exe, cwd=self._plant_wrong_tone(), wrapper=loader)),
+            ("by a relative path", dict(exe="./" + os.path.basename(exe), cwd=directory, wrapper=loader)),
+        ]
+        for label, launch in cases:
+            with self.subTest(label):
+                notes, where = self._heard_on_a(self.show(**launch), "loader-" + label.replace(" ", "-"))
+                self.assertEqual(notes, ["A"], where)
+
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root and unshare for a mount namespace")
     @session.linux_only("/proc is Linux's")
     def test_tones_come_from_beside_the_executable_without_proc(self):
@@ -459,6 +476,19 @@ for c in sys.argv[1].split("/"):
     os.chdir(c)
 os.execv(sys.argv[2], sys.argv[2:])
 """
+
+
+def _interpreter(exe):
+    """The dynamic loader a 64-bit little-endian ELF executable names in its program headers."""
+    with open(exe, "rb") as f:
+        elf = f.read(1 << 16)
+    header_offset, = struct.unpack_from("<Q", elf, 32)
+    entry_size, entries = struct.unpack_from("<HH", elf, 54)
+    for i in range(entries):
+        kind, _, offset, _, _, size = struct.unpack_from("<IIQQQQ", elf, header_offset + i * entry_size)
+        if kind == 3:  # PT_INTERP
+            return elf[offset:offset + size].rstrip(b"\0").decode()
+    raise ValueError("%s names no dynamic loader" % exe)
 
 
 def _open_dir(base, components, create=False):

@@ -1,4 +1,4 @@
-#include "forms/ErrorBox.h"
+#include "forms/ErrorBoxLinux.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ int DarkPixels(SDL_Surface* s)
 
 TEST(ErrorBox, ShowsTheStopIconTextAndButton)
 {
-    SdlSurface box = ErrorBox::Render("Resource TForm1 not found.");
+    SdlSurface box = RenderErrorBox("Resource TForm1 not found.");
     ASSERT_TRUE(box);
     // The stop icon: a red disc with a white cross at its centre.
     EXPECT_EQ(Rgb(box.get(), 16 + 16, 18 + 4), 0xC82020u);
@@ -50,8 +50,8 @@ TEST(ErrorBox, ShowsTheStopIconTextAndButton)
 TEST(ErrorBox, ChineseTextGetsRealGlyphs)
 {
     // A font without the glyphs would draw the same empty box for every character.
-    SdlSurface small = ErrorBox::Render("小");
-    SdlSurface big = ErrorBox::Render("大");
+    SdlSurface small = RenderErrorBox("小");
+    SdlSurface big = RenderErrorBox("大");
     ASSERT_TRUE(small && big);
     EXPECT_GT(DarkPixels(small.get()), 10);
     EXPECT_NE(TextArea(small.get()), TextArea(big.get()));
@@ -59,7 +59,7 @@ TEST(ErrorBox, ChineseTextGetsRealGlyphs)
 
 TEST(ErrorBox, EmptyTextShowsIconAndButtonOnly)
 {
-    SdlSurface box = ErrorBox::Render("");
+    SdlSurface box = RenderErrorBox("");
     ASSERT_TRUE(box);
     EXPECT_EQ(DarkPixels(box.get()), 0);
     EXPECT_GE(box->w, 260);
@@ -68,8 +68,8 @@ TEST(ErrorBox, EmptyTextShowsIconAndButtonOnly)
 TEST(ErrorBox, LongTextWrapsInsteadOfWideningWithoutLimit)
 {
     const String text(std::string(400, 'x').insert(200, " ").c_str());
-    SdlSurface box = ErrorBox::Render(text);
+    SdlSurface box = RenderErrorBox(text);
     ASSERT_TRUE(box);
     EXPECT_LE(box->w, 62 + 420 + 24);
-    EXPECT_GT(box->h, ErrorBox::Render("x")->h);
+    EXPECT_GT(box->h, RenderErrorBox("x")->h);
 }

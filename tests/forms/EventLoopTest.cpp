@@ -1,7 +1,7 @@
 #include "FailingAllocation.h"
 #include "Unit1.h"
 #include "core/LoopTimers.h"
-#include "forms/ErrorBox.h"
+#include "forms/ErrorBoxLinux.h"
 #include "forms/TApplication.h"
 
 #include <SDL.h>
@@ -123,7 +123,7 @@ private:
 // A box is as wide as its text needs, so its width tells which text it shows.
 int WidthFor(const String& text)
 {
-    return ErrorBox::Render(text)->w;
+    return RenderErrorBox(text)->w;
 }
 
 } // namespace
