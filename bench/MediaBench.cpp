@@ -28,7 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A 10 s 48 kHz 16-bit mono A4, like the tones the program ships.
+// A 10 s 48 kHz 16-bit mono A4, like the tones the program ships, with their sampler chunk: its
+// pitch and a loop of 11 periods.
 const std::string& ToneFile()
 {
     static const std::string path = [] {
@@ -37,7 +38,9 @@ const std::string& ToneFile()
         std::vector<float> samples(frames);
         for (int i = 0; i < frames; ++i)
             samples[i] = static_cast<float>(16000.0 / 32768.0 * std::sin(2 * std::numbers::pi * 440.0 * i / rate));
-        vtest::WriteWav(p, samples, 1, rate, vtest::WavFormat::S16);
+        std::vector<std::uint8_t> wav = vtest::EncodeWav(samples, 1, rate, vtest::WavFormat::S16);
+        WavWriter::AppendSampler(wav, {440.0, 5760, 5760 + 1200 - 1});
+        WavWriter::Write(p, wav);
         return p;
     }();
     return path;
@@ -87,6 +90,36 @@ void BM_PressHandler(benchmark::State& state)
     state.counters["max_us"] = Percentile(micros, 1.0);
 }
 BENCHMARK(BM_PressHandler)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The handler's duration with the output open, at the default pitch (argument 0), at A = 442 Hz
+// with the tone tuned before (1), right after a change of A, so that the tone is tuned on the
+// press (2), and the same held (3). The goal: within 1 ms of the default.
+void BM_PressHandlerTuned(benchmark::State& state)
+{
+    TMediaPlayer player(nullptr);
+    Press(player);
+    player.NominalFrequency = 440.0;
+    player.Hold = state.range(0) == 3;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        // Each change of A is a new ratio, which no tuned sound in the cache has.
+        player.Frequency = state.range(0) == 0 ? 440.0 : state.range(0) == 1 ? 442.0 : 442.0 + 1e-6 * micros.size();
+        const auto t0 = Clock::now();
+        Press(player);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        state.PauseTiming();
+        LoopTimers::RunDue();
+        // The worker finishes the last tone before the next press, as it does between presses.
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0) >= 2 ? 30 : 0));
+        state.ResumeTiming();
+    }
+    if (player.DeviceID() == 0)
+        state.SkipWithError("the press failed to open the tone");
+    state.counters["median_us"] = Median(micros);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["max_us"] = Percentile(micros, 1.0);
+}
+BENCHMARK(BM_PressHandlerTuned)->ArgName("case")->DenseRange(0, 3)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // From the handler's entry, and from Play's entry, to the callback's first copy of the
 // new tone's samples. The goal is one device period plus 2 ms.

@@ -27,7 +27,7 @@ public:
 
     AudioError Acquire() override;
     AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
-                     std::uint64_t& voice) override;
+                     std::uint64_t& voice, VoiceOptions options = {}) override;
     void Stop(std::uint64_t voice) override;
     VoiceState Query(std::uint64_t voice) override;
 

@@ -2,6 +2,7 @@
 
 #include "audio/AudioOutput.h"
 #include "audio/PulseOutput.h"
+#include "audio/ToneTuner.h"
 #include "audio/WaveDecoder.h"
 
 void AudioProbe::UseSink(AudioSink* sink)
@@ -44,4 +45,5 @@ std::int64_t AudioProbe::FirstCopyNanos()
 void AudioProbe::ClearCache()
 {
     WaveDecoder::ClearCache();
+    ToneTuner::ClearCache();
 }

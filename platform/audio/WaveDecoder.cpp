@@ -54,9 +54,14 @@ void SetWaveHints()
 
 // The last few sounds loaded, newest first. A tuner plays the same handful of notes.
 constexpr std::size_t kCacheEntries = 4;
-std::list<std::pair<SoundFile::Identity, std::shared_ptr<const SoundBuffer>>>& Cache()
+struct CacheEntry {
+    SoundFile::Identity first;
+    std::shared_ptr<const SoundBuffer> second;
+    SamplerChunk sampler;
+};
+std::list<CacheEntry>& Cache()
 {
-    static auto& cache = *new std::list<std::pair<SoundFile::Identity, std::shared_ptr<const SoundBuffer>>>;
+    static auto& cache = *new std::list<CacheEntry>;
     return cache;
 }
 
@@ -132,7 +137,14 @@ bool FindPlainSamples(std::span<const std::uint8_t> head, std::size_t& offset, s
 
 AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out)
 {
+    SamplerChunk ignored;
+    return Load(path, out, ignored);
+}
+
+AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out, SamplerChunk& sampler)
+{
     out.reset();
+    sampler = {};
     if (path.IsEmpty())
         return AudioError(AudioError::Kind::NoSuchFile, "no file name was given");
 
@@ -151,6 +163,7 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
         if (it->first == key) {
             cache.splice(cache.begin(), cache, it);
             out = it->second;
+            sampler = it->sampler;
             return AudioError();
         }
     }
@@ -187,8 +200,10 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
         sound->resize(static_cast<std::size_t>(got) / sizeof(Sample));
         if (sound->empty())
             return AudioError(AudioError::Kind::CannotPlay, kNoSound);
+        sampler = SamplerChunk::Read(file);
+        sampler.LimitTo(sound->size());
         out = sound;
-        cache.emplace_front(key, std::move(sound));
+        cache.push_front({key, std::move(sound), sampler});
         return AudioError();
     }
     std::vector<std::uint8_t> data;
@@ -206,8 +221,10 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
     auto sound = std::make_shared<SoundBuffer>();
     if (const AudioError e = Decode(data, *sound))
         return e;
+    sampler = SamplerChunk::Read(file);
+    sampler.LimitTo(sound->size());
     out = sound;
-    cache.emplace_front(key, std::move(sound));
+    cache.push_front({key, std::move(sound), sampler});
     return AudioError();
 }
 

@@ -60,6 +60,9 @@ private:
 
     std::uint32_t deviceId_ = 0;
     std::shared_ptr<const SoundBuffer> sound_;
+    // Where the sound ends, or where a held one goes back to its loop.
+    std::size_t end_ = 0;
+    VoiceOptions options_;
     // The frame of the sound that plays next.
     std::size_t position_ = 0;
     // The output's voice while it plays, else 0.
