@@ -114,9 +114,10 @@ std::pair<std::uint32_t, std::uint32_t> ToneSynth::SteadyLoop(double frequency) 
     const auto length = static_cast<std::size_t>(std::llround(settings_.seconds * rate));
     const auto start = static_cast<std::size_t>(std::llround(settings_.attackSeconds * rate));
     const auto release = static_cast<std::size_t>(std::llround(settings_.releaseSeconds * rate));
-    const double longest = std::min(rate, static_cast<double>(length - release - start));
+    const double longest = std::min(4 * rate, static_cast<double>(length - release - start));
     // The periods' length is exact to double precision; the loop's only error is how far the
-    // frames it holds are from a whole number of them.
+    // frames it holds are from a whole number of them. A ten-thousandth of a frame moves even
+    // the highest partial by far less than a step of the 16-bit samples.
     double bestFrames = 0;
     double bestError = 1.0;
     for (int periods = 1; periods * rate / frequency <= longest; ++periods) {
@@ -126,7 +127,7 @@ std::pair<std::uint32_t, std::uint32_t> ToneSynth::SteadyLoop(double frequency) 
             bestError = error;
             bestFrames = std::round(frames);
         }
-        if (error < 1e-9)
+        if (error < 1e-4)
             break;
     }
     if (bestFrames < 1)

@@ -24,7 +24,8 @@ constexpr std::size_t kSettleFrames = 4096;
 // The worker resamples in slices this long, so that a newer sound can go first.
 constexpr std::size_t kSliceFrames = 12000;
 // The longest stretch of held source the search for a span looks at.
-constexpr std::size_t kMaxHeldSourceFrames = std::size_t{8} * AudioSink::kSampleRate;
+// From 1.8 s on a single loop always has a span within kHeldTolerance.
+constexpr std::size_t kMaxHeldSourceFrames = std::size_t{16} * AudioSink::kSampleRate;
 
 // Resamples a source into its tuned sound, a slice at a time.
 class Resampling final : public ResampleWorker::Job {

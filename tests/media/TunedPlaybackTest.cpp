@@ -1,6 +1,7 @@
 #include "AudioFixture.h"
 #include "PitchAnalysis.h"
 #include "TestPaths.h"
+#include "audio/WaveDecoder.h"
 #include "media/TMediaPlayer.h"
 
 #include <cmath>

@@ -164,7 +164,9 @@ TEST_F(ToneGenProgramTest, OptionsReachTheFiles)
 }
 
 // Each file names its own pitch, and loops over whole periods of its steady part: the frames
-// after the loop's end are the loop's first frames again.
+// after the loop's end are the loop's first frames again, to the bit where the periods fit whole
+// frames (pure fifths from a whole A); equal temperament's irrational periods never do, and its
+// loops are only a thousandth of a frame off (a step 70 dB down on the steepest edge).
 TEST_F(ToneGenProgramTest, FilesNameTheirPitchAndLoopOverWholePeriods)
 {
     for (const char* temperament : {"just", "equal"}) {
@@ -189,7 +191,7 @@ TEST_F(ToneGenProgramTest, FilesNameTheirPitchAndLoopOverWholePeriods)
             double worst = 0;
             for (std::size_t n = chunk.loopStart; n <= chunk.loopEnd; ++n)
                 worst = std::max(worst, std::abs(static_cast<double>(wav.samples[n + length] - wav.samples[n])));
-            EXPECT_LE(worst, 3.0 / 32768) << path;
+            EXPECT_LE(worst, (std::string(temperament) == "just" ? 1.0 : 16.0) / 32768) << path;
         }
     }
 }
