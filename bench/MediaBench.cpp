@@ -93,7 +93,8 @@ BENCHMARK(BM_PressHandler)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // The handler's duration with the output open, at the default pitch (argument 0), at A = 442 Hz
 // with the tone tuned before (1), right after a change of A, so that the tone is tuned on the
-// press (2), and the same held (3). The goal: within 1 ms of the default.
+// press (2), the same held (3), and right after a change of A that had the tone prepared (4), as
+// the form does for every string. The goal: within 1 ms of the default.
 void BM_PressHandlerTuned(benchmark::State& state)
 {
     TMediaPlayer player(nullptr);
@@ -104,6 +105,14 @@ void BM_PressHandlerTuned(benchmark::State& state)
     for (auto _ : state) {
         // Each change of A is a new ratio, which no tuned sound in the cache has.
         player.Frequency = state.range(0) == 0 ? 440.0 : state.range(0) == 1 ? 442.0 : 442.0 + 1e-6 * micros.size();
+        if (state.range(0) == 4) {
+            state.PauseTiming();
+            player.FileName = String(ToneFile().c_str());
+            player.Prepare();
+            // A key press or a menu choice, then a press on a mark.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            state.ResumeTiming();
+        }
         const auto t0 = Clock::now();
         Press(player);
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
@@ -119,7 +128,7 @@ void BM_PressHandlerTuned(benchmark::State& state)
     state.counters["p99_us"] = Percentile(micros, 0.99);
     state.counters["max_us"] = Percentile(micros, 1.0);
 }
-BENCHMARK(BM_PressHandlerTuned)->ArgName("case")->DenseRange(0, 3)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressHandlerTuned)->ArgName("case")->DenseRange(0, 4)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // From the handler's entry, and from Play's entry, to the callback's first copy of the
 // new tone's samples. The goal is one device period plus 2 ms.

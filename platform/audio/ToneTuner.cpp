@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <list>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -139,15 +141,42 @@ bool ToneTuner::FindHeldSpan(std::size_t loopFrames, double ratio, std::size_t& 
 AudioError ToneTuner::Tune(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
                            double ratio, bool hold, std::shared_ptr<const TunedSound>& out)
 {
-    out.reset();
+    out = Cached(source, ratio, hold);
+    if (!out)
+        return Begin(source, sampler, ratio, hold, true, out);
+    // A sound prepared in the worker may not have got as far as a start needs; it gets there in
+    // a slice or two.
+    const std::size_t first = std::min(kFirstFrames, out->samples.size());
+    while (out->ready.load(std::memory_order_acquire) < first)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    return AudioError();
+}
+
+AudioError ToneTuner::Prepare(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
+                              double ratio, bool hold)
+{
+    std::shared_ptr<const TunedSound> sound = Cached(source, ratio, hold);
+    return sound ? AudioError() : Begin(source, sampler, ratio, hold, false, sound);
+}
+
+std::shared_ptr<const TunedSound> ToneTuner::Cached(const std::shared_ptr<const SoundBuffer>& source, double ratio,
+                                                    bool hold)
+{
     auto& cache = Cache();
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->source == source && it->ratio == ratio && it->hold == hold) {
             cache.splice(cache.begin(), cache, it);
-            out = it->sound;
-            return AudioError();
+            return it->sound;
         }
     }
+    return nullptr;
+}
+
+AudioError ToneTuner::Begin(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
+                            double ratio, bool hold, bool firstPartNow, std::shared_ptr<const TunedSound>& out)
+{
+    out.reset();
+    auto& cache = Cache();
     if (cache.size() >= kCacheEntries)
         cache.pop_back();
 
@@ -197,7 +226,9 @@ AudioError ToneTuner::Tune(const std::shared_ptr<const SoundBuffer>& source, con
     } catch (const std::bad_alloc&) {
         return AudioError(AudioError::Kind::OutOfMemory);
     }
-    if (resampling->Advance(*sound, kFirstFrames) && !ResampleWorker::Submit(job)) {
+    if (firstPartNow && !resampling->Advance(*sound, kFirstFrames))
+        job.reset();
+    if (job && !ResampleWorker::Submit(job)) {
         // Without a worker thread the press waits for the whole sound.
         resampling->Advance(*sound, frames);
     }

@@ -59,8 +59,18 @@ public:
     static AudioError Tune(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
                            double ratio, bool hold, std::shared_ptr<const TunedSound>& out);
 
+    // Starts tuning a sound in the worker alone, so that a press that wants it soon finds it
+    // ready: for the other strings when the pitch changes.
+    static AudioError Prepare(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
+                              double ratio, bool hold);
+
 private:
     friend class AudioProbe;
 
+    static std::shared_ptr<const TunedSound> Cached(const std::shared_ptr<const SoundBuffer>& source, double ratio,
+                                                    bool hold);
+    // A new sound, with its first part resampled at once or all of it left to the worker.
+    static AudioError Begin(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
+                            double ratio, bool hold, bool firstPartNow, std::shared_ptr<const TunedSound>& out);
     static void ClearCache();
 };

@@ -95,11 +95,10 @@ void TMediaPlayer::Open()
     SamplerChunk sampler;
     if (const AudioError e = WaveDecoder::Load(FileName, sound, sampler))
         Raise(e);
-    const double pitch = sampler.pitch > 0 ? sampler.pitch : NominalFrequency;
-    const double ratio = Frequency > 0 && pitch > 0 ? Frequency / pitch : 1.0;
+    const double ratio = Ratio(sampler);
     std::size_t end = sound->size();
     VoiceOptions options;
-    if (std::abs(ratio - 1.0) > ToneTuner::kUnity && ratio >= ToneTuner::kMinRatio && ratio <= ToneTuner::kMaxRatio) {
+    if (ratio != 1.0) {
         std::shared_ptr<const TunedSound> tuned;
         if (const AudioError e = ToneTuner::Tune(sound, sampler, ratio, Hold, tuned))
             Raise(e);
@@ -118,6 +117,27 @@ void TMediaPlayer::Open()
     if (++g_lastDeviceId == 0)
         ++g_lastDeviceId;
     deviceId_ = g_lastDeviceId;
+}
+
+void TMediaPlayer::Prepare()
+{
+    std::shared_ptr<const SoundBuffer> sound;
+    SamplerChunk sampler;
+    if (const AudioError e = WaveDecoder::Load(FileName, sound, sampler))
+        Raise(e);
+    if (const double ratio = Ratio(sampler); ratio != 1.0) {
+        if (const AudioError e = ToneTuner::Prepare(sound, sampler, ratio, Hold))
+            Raise(e);
+    }
+}
+
+double TMediaPlayer::Ratio(const SamplerChunk& sampler) const
+{
+    const double pitch = sampler.pitch > 0 ? sampler.pitch : NominalFrequency;
+    const double ratio = Frequency > 0 && pitch > 0 ? Frequency / pitch : 1.0;
+    if (std::abs(ratio - 1.0) <= ToneTuner::kUnity || ratio < ToneTuner::kMinRatio || ratio > ToneTuner::kMaxRatio)
+        return 1.0;
+    return ratio;
 }
 
 void TMediaPlayer::Play()

@@ -1,6 +1,7 @@
 #include "AudioFixture.h"
 #include "PitchAnalysis.h"
 #include "TestPaths.h"
+#include "audio/ToneTuner.h"
 #include "audio/WaveDecoder.h"
 #include "media/TMediaPlayer.h"
 
@@ -117,6 +118,30 @@ TEST_F(TunedPlayback, AFileWithoutALoopPlaysOnceAtItsNominalPitch)
                 0.1);
     EXPECT_FALSE(sink.Sounding());
     EXPECT_LT(vtest::Peak(vtest::Slice(heard, kRate, 1.0, 1.2)), 1e-3);
+}
+
+// Prepared when the pitch changed, the tone is resampled in the worker; a press that comes before
+// the worker has got far still starts with the first part ready, and plays in tune.
+TEST_F(TunedPlayback, APreparedToneStartsReadyEvenWhenPressedAtOnce)
+{
+    player.FileName = String(Shipped("d1.wav"));
+    player.Frequency = 442.0 * 2 / 3;
+    player.NominalFrequency = 440.0 * 2 / 3;
+    player.Prepare();
+    player.Open();
+    player.Play();
+    ASSERT_EQ(sink.starts.size(), 1u);
+    const FakeAudioSink::StartCall& start = sink.starts.back();
+    ASSERT_NE(start.options.ready, nullptr);
+    EXPECT_GE(start.options.ready->load(), ToneTuner::kFirstFrames);
+    while (start.options.ready->load() < start.samples->size())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::vector<float> heard = sink.Pull(static_cast<std::size_t>(3.0 * kRate));
+    EXPECT_NEAR(vtest::CentsBetween(vtest::EstimateFrequency(vtest::Slice(heard, kRate, 0.5, 3.0), kRate), 442.0 * 2 / 3),
+                0.0, 0.1);
+
+    player.FileName = String((dir / "missing.wav").string());
+    EXPECT_THROW(player.Prepare(), EMCIDeviceError);
 }
 
 } // namespace
