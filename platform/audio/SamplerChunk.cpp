@@ -40,7 +40,8 @@ SamplerChunk SamplerChunk::Parse(std::span<const std::uint8_t> body, std::uint64
         return chunk;
     const std::uint32_t note = GetU32(p + 12);
     if (note <= kHighestNote) {
-        const double semitones = static_cast<double>(note) - 69.0 + std::ldexp(static_cast<double>(GetU32(p + 16)), -32);
+        const double semitones
+            = static_cast<double>(note) - 69.0 + std::ldexp(static_cast<double>(GetU32(p + 16)), -32);
         chunk.pitch = 440.0 * std::exp2(semitones / 12.0);
     }
     for (std::uint64_t i = 0; i < loops; ++i) {

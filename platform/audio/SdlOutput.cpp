@@ -112,7 +112,7 @@ bool SdlOutput::Lost()
 }
 
 void SdlOutput::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
-                        VoiceOptions options)
+                      VoiceOptions options)
 {
     DeviceLock lock(device_.get());
     mixer_.Start(samples, from, to, voice, options);

@@ -132,14 +132,15 @@ bool ToneTuner::FindHeldSpan(std::size_t loopFrames, double ratio, std::size_t& 
     for (k = 1; k * loopFrames <= kMaxHeldSourceFrames; ++k) {
         const double frames = static_cast<double>(k * loopFrames) / ratio;
         m = static_cast<std::size_t>(std::llround(frames));
-        if (m > 0 && std::abs(static_cast<double>(k * loopFrames) / (static_cast<double>(m) * ratio) - 1.0) <= kHeldTolerance)
+        if (m > 0
+            && std::abs(static_cast<double>(k * loopFrames) / (static_cast<double>(m) * ratio) - 1.0) <= kHeldTolerance)
             return true;
     }
     return false;
 }
 
-AudioError ToneTuner::Tune(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
-                           double ratio, bool hold, std::shared_ptr<const TunedSound>& out)
+AudioError ToneTuner::Tune(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler, double ratio,
+                           bool hold, std::shared_ptr<const TunedSound>& out)
 {
     out = Cached(source, ratio, hold);
     if (!out)
@@ -172,8 +173,8 @@ std::shared_ptr<const TunedSound> ToneTuner::Cached(const std::shared_ptr<const 
     return nullptr;
 }
 
-AudioError ToneTuner::Begin(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
-                            double ratio, bool hold, bool firstPartNow, std::shared_ptr<const TunedSound>& out)
+AudioError ToneTuner::Begin(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler, double ratio,
+                            bool hold, bool firstPartNow, std::shared_ptr<const TunedSound>& out)
 {
     out.reset();
     auto& cache = Cache();
@@ -187,8 +188,7 @@ AudioError ToneTuner::Begin(const std::shared_ptr<const SoundBuffer>& source, co
     double used = ratio;
     std::size_t frames = 0;
     std::size_t loopFrom = VoiceOptions::kNoLoop;
-    if (hold && sampler.hasLoop
-        && FindHeldSpan(sampler.loopEnd - sampler.loopStart + 1, ratio, k, m)) {
+    if (hold && sampler.hasLoop && FindHeldSpan(sampler.loopEnd - sampler.loopStart + 1, ratio, k, m)) {
         loopStart = sampler.loopStart;
         loopFrames = sampler.loopEnd - sampler.loopStart + 1;
         used = static_cast<double>(k * loopFrames) / static_cast<double>(m);

@@ -56,8 +56,8 @@ public:
     // `source` (with what its sampler chunk says) resampled by `ratio`, held or not; recently
     // tuned sounds come from a cache. A sound held without a loop plays once. Fails with
     // libsoxr's own words when it cannot resample, or when memory runs out.
-    static AudioError Tune(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
-                           double ratio, bool hold, std::shared_ptr<const TunedSound>& out);
+    static AudioError Tune(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler, double ratio,
+                           bool hold, std::shared_ptr<const TunedSound>& out);
 
     // Starts tuning a sound in the worker alone, so that a press that wants it soon finds it
     // ready: for the other strings when the pitch changes.
@@ -70,7 +70,7 @@ private:
     static std::shared_ptr<const TunedSound> Cached(const std::shared_ptr<const SoundBuffer>& source, double ratio,
                                                     bool hold);
     // A new sound, with its first part resampled at once or all of it left to the worker.
-    static AudioError Begin(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler,
-                            double ratio, bool hold, bool firstPartNow, std::shared_ptr<const TunedSound>& out);
+    static AudioError Begin(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler, double ratio,
+                            bool hold, bool firstPartNow, std::shared_ptr<const TunedSound>& out);
     static void ClearCache();
 };

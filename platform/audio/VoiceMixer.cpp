@@ -42,7 +42,9 @@ void VoiceMixer::CutToTail()
             if (at >= readable)
                 break;
             const float gain = 0.5f
-                + 0.5f * std::cos(std::numbers::pi_v<float> * static_cast<float>(n + 1) / static_cast<float>(kFadeFrames + 1));
+                + 0.5f
+                    * std::cos(std::numbers::pi_v<float> * static_cast<float>(n + 1)
+                               / static_cast<float>(kFadeFrames + 1));
             next[n] += samples_[at] * kSampleScale * gain;
         }
         length = std::max(length, n);

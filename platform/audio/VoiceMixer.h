@@ -24,8 +24,7 @@ public:
 
     // Replaces the current voice (fading out whatever still sounded) with samples[from, to),
     // looped or still being written as `options` says.
-    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
-               VoiceOptions options = {});
+    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice, VoiceOptions options = {});
     // Cuts the current voice off with a short fade; it no longer refers to its samples.
     void Stop();
     void Render(float* out, std::size_t frames) noexcept;

@@ -47,8 +47,9 @@ TEST_F(ToneTunerTest, HeldSpansHoldWholeLoopsNearTheRatio)
         std::size_t loop;
         double ratio;
     };
-    for (const Case c : {Case{1200, 1.0}, Case{1200, 442.0 / 440.0}, Case{2700, 392.0 / 440.0}, Case{800, 494.0 / 440.0},
-                         Case{1800, std::exp2(-7.0 / 12.0) * 1.5}, Case{1, 1.2345}, Case{47999, 0.77}}) {
+    for (const Case c :
+         {Case{1200, 1.0}, Case{1200, 442.0 / 440.0}, Case{2700, 392.0 / 440.0}, Case{800, 494.0 / 440.0},
+          Case{1800, std::exp2(-7.0 / 12.0) * 1.5}, Case{1, 1.2345}, Case{47999, 0.77}}) {
         std::size_t k = 0;
         std::size_t m = 0;
         ASSERT_TRUE(ToneTuner::FindHeldSpan(c.loop, c.ratio, k, m)) << c.loop << " " << c.ratio;
@@ -90,7 +91,8 @@ TEST_F(ToneTunerTest, TheLoopSeamIsTheStreamsContinuation)
     for (const char* name : {"g.wav", "a1.wav", "e2.wav"}) {
         const Source source = ShippedTone(name);
         ASSERT_TRUE(source.sampler.hasLoop) << name;
-        for (const double ratio : {392.0 / 440.0, 415.0 / 440.0, 442.0 / 440.0, 494.0 / 440.0 * std::exp2(1.0 / 1200)}) {
+        for (const double ratio :
+             {392.0 / 440.0, 415.0 / 440.0, 442.0 / 440.0, 494.0 / 440.0 * std::exp2(1.0 / 1200)}) {
             const auto held = TuneAndWait(source, ratio, true);
             ASSERT_TRUE(held);
             ASSERT_NE(held->loopFrom, VoiceOptions::kNoLoop);
@@ -107,8 +109,11 @@ TEST_F(ToneTunerTest, TheLoopSeamIsTheStreamsContinuation)
             ASSERT_TRUE(longer);
             int worst = 0;
             for (std::size_t i = 0; i < span; ++i) {
-                worst = std::max(worst, std::abs(held->samples[held->loopFrom + i] - longer->samples[held->loopFrom + span + i]));
-                worst = std::max(worst, std::abs(held->samples[held->loopFrom + i] - longer->samples[held->loopFrom + 2 * span + i]));
+                worst = std::max(
+                    worst, std::abs(held->samples[held->loopFrom + i] - longer->samples[held->loopFrom + span + i]));
+                worst = std::max(
+                    worst,
+                    std::abs(held->samples[held->loopFrom + i] - longer->samples[held->loopFrom + 2 * span + i]));
             }
             EXPECT_LE(worst, 1) << name << " " << ratio;
 

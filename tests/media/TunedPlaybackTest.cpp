@@ -97,7 +97,8 @@ TEST_F(TunedPlayback, AHeldToneSoundsUntilClosed)
         const std::vector<float> heard = sink.Pull(static_cast<std::size_t>(12.0 * kRate));
         const auto late = vtest::Slice(heard, kRate, 10.5, 12.0);
         EXPECT_NEAR(vtest::CentsBetween(vtest::EstimateFrequency(late, kRate), hz), 0.0, 0.1) << hz;
-        EXPECT_TRUE(vtest::FindClicks(vtest::Slice(heard, kRate, 0.2, 12.0), kRate, {.edgesFromSilence = false}).empty())
+        EXPECT_TRUE(
+            vtest::FindClicks(vtest::Slice(heard, kRate, 0.2, 12.0), kRate, {.edgesFromSilence = false}).empty())
             << hz;
         EXPECT_GT(vtest::RmsDbfs(late), -20.0) << hz;
         ASSERT_TRUE(sink.Sounding());
@@ -137,8 +138,9 @@ TEST_F(TunedPlayback, APreparedToneStartsReadyEvenWhenPressedAtOnce)
     while (start.options.ready->load() < start.samples->size())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::vector<float> heard = sink.Pull(static_cast<std::size_t>(3.0 * kRate));
-    EXPECT_NEAR(vtest::CentsBetween(vtest::EstimateFrequency(vtest::Slice(heard, kRate, 0.5, 3.0), kRate), 442.0 * 2 / 3),
-                0.0, 0.1);
+    EXPECT_NEAR(
+        vtest::CentsBetween(vtest::EstimateFrequency(vtest::Slice(heard, kRate, 0.5, 3.0), kRate), 442.0 * 2 / 3), 0.0,
+        0.1);
 
     player.FileName = String((dir / "missing.wav").string());
     EXPECT_THROW(player.Prepare(), EMCIDeviceError);

@@ -25,8 +25,8 @@ public:
         return refuseAcquire;
     }
 
-    AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
-                     std::uint64_t& voice, VoiceOptions options = {}) override
+    AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to, std::uint64_t& voice,
+                     VoiceOptions options = {}) override
     {
         if (from > to || to > samples->size())
             std::abort();
