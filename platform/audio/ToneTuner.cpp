@@ -21,7 +21,8 @@ struct SoxrDelete {
 using SoxrHandle = std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDelete>;
 
 // A held sound's source goes this far into its loop before the resampled span starts, so that
-// the filter reaches nothing of the start or of the silence before it (row BM_TuneHeld).
+// the filter reaches nothing of the start or of the silence before it; a tone tuned up reads its
+// source faster and goes as much further (ToneTunerTest.TheLoopSeamIsTheStreamsContinuation).
 constexpr std::size_t kSettleFrames = 4096;
 // The worker resamples in slices this long, so that a newer sound can go first.
 constexpr std::size_t kSliceFrames = 12000;
@@ -192,7 +193,8 @@ AudioError ToneTuner::Begin(const std::shared_ptr<const SoundBuffer>& source, co
         loopStart = sampler.loopStart;
         loopFrames = sampler.loopEnd - sampler.loopStart + 1;
         used = static_cast<double>(k * loopFrames) / static_cast<double>(m);
-        loopFrom = static_cast<std::size_t>(std::ceil(static_cast<double>(loopStart + kSettleFrames) / used));
+        const double settle = static_cast<double>(kSettleFrames) * std::max(1.0, used);
+        loopFrom = static_cast<std::size_t>(std::ceil((static_cast<double>(loopStart) + settle) / used));
         frames = loopFrom + m;
     } else {
         const double length = std::ceil(static_cast<double>(source->size()) / ratio);
@@ -201,7 +203,8 @@ AudioError ToneTuner::Begin(const std::shared_ptr<const SoundBuffer>& source, co
     }
 
     // The ratio is the input's rate over the output's; the quality is soxr's default recipe
-    // (row BM_Resample10s), without dither, so that a held span repeats to the bit.
+    // (rows BM_Resample10sSoxr/recipe:4 and BM_Resample10sLibsamplerate), without dither, so that
+    // a held span repeats to the bit.
     soxr_error_t error = nullptr;
     soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
     io.flags |= SOXR_NO_DITHER;

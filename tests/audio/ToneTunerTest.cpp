@@ -85,14 +85,21 @@ TEST_F(ToneTunerTest, TheResampledSpectrumHoldsOnlyPartials)
 
 // The span a held voice loops over is the resampled stream's own continuation: the frames after
 // its end, had the stream gone on, are the frames at its start, so the seam is neither a step nor
-// a jump of phase, at any ratio.
+// a jump of phase, at any ratio. Besides the shipped tones, a file that loops from its very first
+// frame, where the resampler starts from silence.
 TEST_F(ToneTunerTest, TheLoopSeamIsTheStreamsContinuation)
 {
-    for (const char* name : {"g.wav", "a1.wav", "e2.wav"}) {
-        const Source source = ShippedTone(name);
+    SamplerChunk fromTheStart;
+    fromTheStart.pitch = 440.0;
+    fromTheStart.hasLoop = true;
+    fromTheStart.loopEnd = 1199;
+    const Source sine{std::make_shared<SoundBuffer>(audio_test::Samples(audio_test::Sine(440.0, 48000, 1.0, 0.9))),
+                      fromTheStart};
+    for (const char* name : {"g.wav", "a1.wav", "e2.wav", "sine"}) {
+        const Source source = std::string(name) == "sine" ? sine : ShippedTone(name);
         ASSERT_TRUE(source.sampler.hasLoop) << name;
         for (const double ratio :
-             {392.0 / 440.0, 415.0 / 440.0, 442.0 / 440.0, 494.0 / 440.0 * std::exp2(1.0 / 1200)}) {
+             {0.6, 392.0 / 440.0, 415.0 / 440.0, 442.0 / 440.0, 494.0 / 440.0 * std::exp2(1.0 / 1200), 1.9}) {
             const auto held = TuneAndWait(source, ratio, true);
             ASSERT_TRUE(held);
             ASSERT_NE(held->loopFrom, VoiceOptions::kNoLoop);
