@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -68,6 +69,44 @@ void Press(TMediaPlayer& player)
     } catch (const Exception&) {
     }
 }
+
+// Kilobytes of a figure of /proc/self/status ("VmHWM:", the peak resident set, or "VmRSS:"), or
+// 0 where /proc cannot tell.
+double StatusKib(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(field.size()));
+    }
+    return 0;
+}
+
+// What four held tones at A = 442 Hz add to the peak memory: four tunings a little apart of the
+// bench's A (each string's file is tuned by the same ratio), held, each left to the worker to
+// finish. The program's own peak memory row measures the whole tuner; this is the part tuning
+// adds to it, measured first, before the other rows have raised the peak.
+void BM_HeldFourStringsPeakMemory(benchmark::State& state)
+{
+    TMediaPlayer player(nullptr);
+    Press(player);
+    for (auto _ : state) {
+        const double before = StatusKib("VmHWM:");
+        const double residentBefore = StatusKib("VmRSS:");
+        player.Hold = true;
+        player.NominalFrequency = 440.0;
+        for (const double offset : {0.0, 0.01, 0.02, 0.03}) {
+            player.Frequency = 442.0 + offset;
+            Press(player);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        state.counters["added_peak_kib"] = StatusKib("VmHWM:") - before;
+        state.counters["added_resident_kib"] = StatusKib("VmRSS:") - residentBefore;
+        player.Close();
+        LoopTimers::RunDue();
+    }
+}
+BENCHMARK(BM_HeldFourStringsPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The handler's duration, the output open and the file's samples already decoded once.
 void BM_PressHandler(benchmark::State& state)

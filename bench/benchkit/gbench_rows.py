@@ -93,6 +93,15 @@ def tuned_rows(results, rows):
                         "the player prepare it (TMediaPlayer::Prepare, case 4); median of 200" % case))
 
 
+    memory = results.get("BM_HeldFourStringsPeakMemory")
+    if memory:
+        rows.append(Row("Four held tones at A = 442 Hz: memory added", "%.0f KiB" % memory.get("added_resident_kib", 0),
+                        "-", "peak %+.0f KiB" % memory.get("added_peak_kib", 0), "none", "info",
+                        "bench/MediaBench.cpp, BM_HeldFourStringsPeakMemory: VmRSS and VmHWM before and after four "
+                        "held presses at four pitches near 442 Hz, each tuned in the worker (resampler, buffers, "
+                        "the worker's thread)"))
+
+
 def resample_rows(exe, rows):
     """The resampling libraries side by side: time for a 10 s tone and what they add to it."""
     log("Resampling libraries")
@@ -108,8 +117,9 @@ def resample_rows(exe, rows):
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
         level = b.get("non_partial_db", 0.0)
         chosen = name.startswith("BM_Resample10sSoxr/recipe:4")
-        rows.append(Row("Resample a 10 s tone to A = 442 Hz: %s%s" % (name.split("/", 1)[1] if "/" in name else name,
-                                                                      " (used)" if chosen else ""),
+        library = "libsoxr" if "Soxr" in name else "libsamplerate"
+        setting = name.split("/")[1] if "/" in name else ""
+        rows.append(Row("Resample a 10 s tone to A = 442 Hz: %s %s%s" % (library, setting, " (used)" if chosen else ""),
                         "%.1f ms" % (b["real_time"] * scale), "-", "non-partials %.1f dB" % level,
                         "non-partials < %.0f dB" % SPECTRUM_GOAL_DB,
                         verdict(level < SPECTRUM_GOAL_DB) if chosen else "info",
