@@ -31,7 +31,7 @@ public:
     void Play();
     // Has FileName tuned to Frequency (held as Hold says) in a thread of its own, so that an
     // Open of it soon after starts at once: for the strings not pressed yet when the pitch
-    // changes. Does nothing where Open would play the file as it is. Raises EMCIDeviceError when
+    // changes (rows BM_PressHandlerTuned/case:2 and case:4). Does nothing where Open would play the file as it is. Raises EMCIDeviceError when
     // the file cannot be played.
     void Prepare();
     // Opens the file at load time when AutoOpen is set; the form reader calls it once all
