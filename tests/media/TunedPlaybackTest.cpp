@@ -146,4 +146,23 @@ TEST_F(TunedPlayback, APreparedToneStartsReadyEvenWhenPressedAtOnce)
     EXPECT_THROW(player.Prepare(), EMCIDeviceError);
 }
 
+// A file whose chunk names a pitch two octaves and more from the one asked for is taken to be
+// mislabelled, and plays as it is; one without a chunk and no nominal pitch cannot be tuned either.
+TEST_F(TunedPlayback, AnUntunablePitchPlaysTheFileAsItIs)
+{
+    const auto path = dir / "a1.wav";
+    std::vector<std::uint8_t> wav
+        = vtest::EncodeWav(audio_test::Sine(440.0, 48000, 0.5), 1, 48000, vtest::WavFormat::S16);
+    WavWriter::AppendSampler(wav, {100.0, 0, 1199});
+    WavWriter::Write(path, wav);
+    std::shared_ptr<const SoundBuffer> file;
+    ASSERT_FALSE(WaveDecoder::Load(String(path.string()), file));
+    Press(path.string(), 442.0, 440.0);
+    EXPECT_EQ(sink.starts.back().samples, file);
+    const auto plain = WriteTone("d1.wav", 440.0, 0.5);
+    ASSERT_FALSE(WaveDecoder::Load(String(plain.string()), file));
+    Press(plain.string(), 442.0, 0.0);
+    EXPECT_EQ(sink.starts.back().samples, file);
+}
+
 } // namespace
