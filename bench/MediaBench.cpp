@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -28,7 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A 10 s 48 kHz 16-bit mono A4, like the tones the program ships.
+// A 10 s 48 kHz 16-bit mono A4, like the tones the program ships, with their sampler chunk: its
+// pitch and a loop of 11 periods.
 const std::string& ToneFile()
 {
     static const std::string path = [] {
@@ -37,7 +39,9 @@ const std::string& ToneFile()
         std::vector<float> samples(frames);
         for (int i = 0; i < frames; ++i)
             samples[i] = static_cast<float>(16000.0 / 32768.0 * std::sin(2 * std::numbers::pi * 440.0 * i / rate));
-        vtest::WriteWav(p, samples, 1, rate, vtest::WavFormat::S16);
+        std::vector<std::uint8_t> wav = vtest::EncodeWav(samples, 1, rate, vtest::WavFormat::S16);
+        WavWriter::AppendSampler(wav, {440.0, 5760, 5760 + 1200 - 1});
+        WavWriter::Write(p, wav);
         return p;
     }();
     return path;
@@ -66,6 +70,44 @@ void Press(TMediaPlayer& player)
     }
 }
 
+// Kilobytes of a figure of /proc/self/status ("VmHWM:", the peak resident set, or "VmRSS:"), or
+// 0 where /proc cannot tell.
+double StatusKib(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(field.size()));
+    }
+    return 0;
+}
+
+// What four held tones at A = 442 Hz add to the peak memory: four tunings a little apart of the
+// bench's A (each string's file is tuned by the same ratio), held, each left to the worker to
+// finish. The program's own peak memory row measures the whole tuner; this is the part tuning
+// adds to it, measured first, before the other rows have raised the peak.
+void BM_HeldFourStringsPeakMemory(benchmark::State& state)
+{
+    TMediaPlayer player(nullptr);
+    Press(player);
+    for (auto _ : state) {
+        const double before = StatusKib("VmHWM:");
+        const double residentBefore = StatusKib("VmRSS:");
+        player.Hold = true;
+        player.NominalFrequency = 440.0;
+        for (const double offset : {0.0, 0.01, 0.02, 0.03}) {
+            player.Frequency = 442.0 + offset;
+            Press(player);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        state.counters["added_peak_kib"] = StatusKib("VmHWM:") - before;
+        state.counters["added_resident_kib"] = StatusKib("VmRSS:") - residentBefore;
+        player.Close();
+        LoopTimers::RunDue();
+    }
+}
+BENCHMARK(BM_HeldFourStringsPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The handler's duration, the output open and the file's samples already decoded once.
 void BM_PressHandler(benchmark::State& state)
 {
@@ -87,6 +129,45 @@ void BM_PressHandler(benchmark::State& state)
     state.counters["max_us"] = Percentile(micros, 1.0);
 }
 BENCHMARK(BM_PressHandler)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The handler's duration with the output open, at the default pitch (argument 0), at A = 442 Hz
+// with the tone tuned before (1), right after a change of A, so that the tone is tuned on the
+// press (2), the same held (3), and right after a change of A that had the tone prepared (4), as
+// the form does for every string. The goal: within 1 ms of the default.
+void BM_PressHandlerTuned(benchmark::State& state)
+{
+    TMediaPlayer player(nullptr);
+    Press(player);
+    player.NominalFrequency = 440.0;
+    player.Hold = state.range(0) == 3;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        // Each change of A is a new ratio, which no tuned sound in the cache has.
+        player.Frequency = state.range(0) == 0 ? 440.0 : state.range(0) == 1 ? 442.0 : 442.0 + 1e-6 * micros.size();
+        if (state.range(0) == 4) {
+            state.PauseTiming();
+            player.FileName = String(ToneFile().c_str());
+            player.Prepare();
+            // A key press or a menu choice, then a press on a mark.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            state.ResumeTiming();
+        }
+        const auto t0 = Clock::now();
+        Press(player);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        state.PauseTiming();
+        LoopTimers::RunDue();
+        // The worker finishes the last tone before the next press, as it does between presses.
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0) >= 2 ? 30 : 0));
+        state.ResumeTiming();
+    }
+    if (player.DeviceID() == 0)
+        state.SkipWithError("the press failed to open the tone");
+    state.counters["median_us"] = Median(micros);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["max_us"] = Percentile(micros, 1.0);
+}
+BENCHMARK(BM_PressHandlerTuned)->ArgName("case")->DenseRange(0, 4)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // From the handler's entry, and from Play's entry, to the callback's first copy of the
 // new tone's samples. The goal is one device period plus 2 ms.

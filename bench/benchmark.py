@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import session  # noqa: E402
 from benchkit import capture, scenarios, server_runs, shown, wine_runs  # noqa: E402
-from benchkit.gbench_rows import media_rows, png_rows  # noqa: E402
+from benchkit.gbench_rows import media_rows, png_rows, resample_rows  # noqa: E402
 from benchkit.report import markdown, text_table  # noqa: E402
 from benchkit.sound_rows import server_rows  # noqa: E402
 from benchkit.units import mib  # noqa: E402
@@ -96,6 +96,7 @@ def main():
         startup, sessions, ref_sessions = measure_windows(args)
         window_rows(startup, sessions, ref_sessions, args.idle_seconds, rows, notes)
         in_process_ms = media_rows(os.path.join(args.bin, "media-bench"), in_process)
+        resample_rows(os.path.join(args.bin, "resample-bench"), in_process)
     for name in server_runs.SERVER_NAMES:
         found = server_runs.measure_server(name, args.bin, args.sessions, args.warm, args.gap_seconds, seed, log)
         server_rows(found, in_process_ms, rows)

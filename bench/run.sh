@@ -20,7 +20,7 @@ bash scripts/setup.sh bench
 
 build=${VT_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVT_BUILD_BENCH=ON -DVT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target violin-tuner minimal-window png-bench media-bench pulse-floor
+cmake --build "$build" -j"$(nproc)" --target violin-tuner minimal-window png-bench media-bench resample-bench pulse-floor
 
 if [[ " $* " == *" --only wine "* ]]; then
   # The Windows tree that scripts/build-windows.sh made, with the start-up reference and the

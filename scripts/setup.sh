@@ -10,7 +10,7 @@ case "$purpose" in
   run | test | bench | fuzz | windows | windows-test) ;;
   *) echo "setup.sh: unknown purpose '$purpose' (run, test, bench, fuzz, windows or windows-test)" >&2; exit 2 ;;
 esac
-packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpulse-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core)
+packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpulse-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev libsoxr-dev fonts-noto-cjk fonts-dejavu-core)
 # Without a display the run command shows the window on a virtual X server instead, through the
 # end-to-end tests' Python harness, which drives X with Xlib and XTest.
 packages+=(xvfb x11-utils python3 libx11-6 libxtst6 libxfixes3)
@@ -25,7 +25,8 @@ if [ "$purpose" = test ]; then
   # debian/control below.
   packages+=(git dpkg-dev debhelper lintian appstream desktop-file-utils)
 elif [ "$purpose" = bench ]; then
-  packages+=(libbenchmark-dev libpng-dev libxdamage1 "${sound_servers[@]}")
+  # libsamplerate only for the comparison of resampling libraries (bench/ResampleBench.cpp).
+  packages+=(libbenchmark-dev libpng-dev libsamplerate0-dev libxdamage1 "${sound_servers[@]}")
 elif [ "$purpose" = fuzz ]; then
   # libFuzzer comes with clang's runtime libraries.
   packages+=(clang libclang-rt-dev)

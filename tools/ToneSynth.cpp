@@ -105,3 +105,32 @@ std::vector<std::int16_t> ToneSynth::Render(double frequency) const
     }
     return samples;
 }
+
+std::pair<std::uint32_t, std::uint32_t> ToneSynth::SteadyLoop(double frequency) const
+{
+    const double rate = settings_.sampleRate;
+    if (!(frequency >= 20.0 && frequency < rate / 2))
+        throw std::invalid_argument("tone frequency must lie between 20 Hz and half the sample rate");
+    const auto length = static_cast<std::size_t>(std::llround(settings_.seconds * rate));
+    const auto start = static_cast<std::size_t>(std::llround(settings_.attackSeconds * rate));
+    const auto release = static_cast<std::size_t>(std::llround(settings_.releaseSeconds * rate));
+    const double longest = std::min(4 * rate, static_cast<double>(length - release - start));
+    // The periods' length is exact to double precision; the loop's only error is how far the
+    // frames it holds are from a whole number of them. A ten-thousandth of a frame moves even
+    // the highest partial by far less than a step of the 16-bit samples.
+    double bestFrames = 0;
+    double bestError = 1.0;
+    for (int periods = 1; periods * rate / frequency <= longest; ++periods) {
+        const double frames = periods * rate / frequency;
+        const double error = std::abs(frames - std::round(frames));
+        if (error < bestError) {
+            bestError = error;
+            bestFrames = std::round(frames);
+        }
+        if (error < 1e-4)
+            break;
+    }
+    if (bestFrames < 1)
+        throw std::invalid_argument("the tone is too short for a loop over its steady part");
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start + bestFrames - 1)};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 enum class Timbre {
@@ -35,6 +36,12 @@ public:
 
     // Linear amplitude of partial n at index n - 1, before normalisation.
     std::vector<double> PartialAmplitudes(double frequency) const;
+
+    // The first and last frame (included) of a loop over whole periods of the tone's steady
+    // part, from the end of the attack: the shortest span within a ten-thousandth of a frame of a
+    // whole number of periods, else the one of up to 4 s that comes nearest. Throws std::invalid_argument as Render
+    // does.
+    std::pair<std::uint32_t, std::uint32_t> SteadyLoop(double frequency) const;
 
     // 16-bit samples of the whole tone. Throws std::invalid_argument when the frequency is
     // not between 20 Hz and the Nyquist frequency.

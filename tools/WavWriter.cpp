@@ -136,6 +136,45 @@ std::vector<std::uint8_t> WavWriter::Encode(std::span<const std::int16_t> sample
     return out;
 }
 
+void WavWriter::AppendSampler(std::vector<std::uint8_t>& wav, const SamplerInfo& sampler)
+{
+    if (wav.size() < 12 || wav.size() % 2 != 0)
+        throw WavError("not an encoded WAV file");
+    const double semitones = 69.0 + 12.0 * std::log2(sampler.pitch / 440.0);
+    if (!(semitones >= 0.0 && semitones < 128.0))
+        throw WavError("the pitch lies outside the MIDI notes");
+    auto note = static_cast<std::uint32_t>(std::floor(semitones));
+    double fraction = std::round(std::ldexp(semitones - note, 32));
+    if (fraction >= std::ldexp(1.0, 32)) {
+        ++note;
+        fraction = 0;
+    }
+    if (note > 127)
+        throw WavError("the pitch lies outside the MIDI notes");
+    PutTag(wav, "smpl");
+    Put(wav, 36 + 24, 4);
+    Put(wav, 0, 4); // manufacturer
+    Put(wav, 0, 4); // product
+    Put(wav, 0, 4); // sample period in ns: the format chunk's rate says it already
+    Put(wav, note, 4);
+    Put(wav, static_cast<std::uint64_t>(fraction), 4);
+    Put(wav, 0, 4); // SMPTE format
+    Put(wav, 0, 4); // SMPTE offset
+    Put(wav, 1, 4); // loops
+    Put(wav, 0, 4); // sampler data
+    Put(wav, 0, 4); // cue point id
+    Put(wav, 0, 4); // forward loop
+    Put(wav, sampler.loopStart, 4);
+    Put(wav, sampler.loopEnd, 4);
+    Put(wav, 0, 4); // fraction of a frame
+    Put(wav, 0, 4); // play count: for ever
+    const std::uint64_t riff = wav.size() - 8;
+    if (riff > std::numeric_limits<std::uint32_t>::max())
+        throw WavError("too many samples for a WAV file");
+    for (int i = 0; i < 4; ++i)
+        wav[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
+}
+
 void WavWriter::Write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
 {
     std::filesystem::path temporary = path;

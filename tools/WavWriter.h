@@ -20,6 +20,14 @@ enum class WavHeader {
     Extensible, // WAVE_FORMAT_EXTENSIBLE with the sub-format GUID
 };
 
+// What a sampler chunk ("smpl") says of a tone: the pitch it sounds at and one forward loop,
+// in sample frames, its last frame included as the format has it.
+struct SamplerInfo {
+    double pitch = 0;
+    std::uint32_t loopStart = 0;
+    std::uint32_t loopEnd = 0;
+};
+
 class WavError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -44,6 +52,11 @@ public:
                                             WavHeader header = WavHeader::Canonical);
     // 16-bit samples exactly as given, after a canonical 44-byte header.
     static std::vector<std::uint8_t> Encode(std::span<const std::int16_t> samples, int channels, int rate);
+
+    // Adds a sampler chunk after the chunks of an encoded file: the pitch as the MIDI unity note
+    // and the fraction of a semitone above it (in units of 2^-32), and the loop. Throws WavError
+    // for a pitch no MIDI note can name (below 8.18 Hz or at 13.3 kHz and above).
+    static void AppendSampler(std::vector<std::uint8_t>& wav, const SamplerInfo& sampler);
 
     // Writes next to the target and renames, so an interrupted run never leaves a truncated
     // file that a later build would take as up to date.

@@ -31,7 +31,10 @@ int main(int argc, char** argv)
         const ToneSynth synth(options.tone);
         for (const OpenString& string : tuning.Strings()) {
             std::vector<std::int16_t> samples = synth.Render(string.frequency);
-            WavWriter::Write(options.outDir / string.fileName, WavWriter::Encode(samples, 1, options.tone.sampleRate));
+            std::vector<std::uint8_t> wav = WavWriter::Encode(samples, 1, options.tone.sampleRate);
+            const auto [loopStart, loopEnd] = synth.SteadyLoop(string.frequency);
+            WavWriter::AppendSampler(wav, {string.frequency, loopStart, loopEnd});
+            WavWriter::Write(options.outDir / string.fileName, wav);
         }
     } catch (const std::exception& error) {
         std::cerr << "tonegen: " << error.what() << "\n";

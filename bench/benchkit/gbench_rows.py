@@ -6,6 +6,8 @@ from .report import Row, verdict
 HANDLER_GOAL_MS = 2.0
 EXTRA_OVER_PERIOD_MS = 2.0
 PNG_RATIO_GOAL = 1.2
+TUNED_PRESS_EXTRA_MS = 1.0
+SPECTRUM_GOAL_DB = -70.0
 
 
 def log(message):
@@ -64,7 +66,65 @@ def media_rows(exe, rows):
                         verdict(mine < plain), "bench/MediaBench.cpp, BM_DecodeToneFreshPages: 10 s of sound read "
                         "from the page cache into memory new to the process, the sound memory (pages filled in "
                         "one call) against a plain mapping; mean over 100 reads"))
+    tuned_rows(results, rows)
     return in_process_ms
+
+
+def tuned_rows(results, rows):
+    """A press at A = 442 Hz against the same press at the default pitch."""
+    cases = {case: results.get("BM_PressHandlerTuned/case:%d/iterations:200" % case) for case in range(5)}
+    default = cases[0]
+    labels = {1: "Press handler at A = 442 Hz, tone tuned before",
+              2: "Press handler right after a change of A (tuned on the press)",
+              3: "Press handler right after a change of A, held",
+              4: "Press handler right after a change of A, tone prepared on the change"}
+    for case, label in labels.items():
+        if not default or not cases[case]:
+            rows.append(Row(label, "n/a", "n/a", "no result", "", "FAIL",
+                            "bench/MediaBench.cpp gave no BM_PressHandlerTuned result"))
+            continue
+        mine, base = cases[case]["median_us"] / 1e3, default["median_us"] / 1e3
+        rows.append(Row(label, "%.3f ms" % mine, "%.3f ms (default pitch)" % base,
+                        "p99 %.3f ms" % (cases[case]["p99_us"] / 1e3),
+                        "<= default + %.0f ms" % TUNED_PRESS_EXTRA_MS, verdict(mine <= base + TUNED_PRESS_EXTRA_MS),
+                        "bench/MediaBench.cpp, BM_PressHandlerTuned/case:%d: Close, Open and Play of a 10 s A4 at "
+                        "442 Hz with the output open, against the same press at 440 Hz (case 0); on a change of A the "
+                        "first 300 ms are resampled on the press and the rest in the worker, unless the change had "
+                        "the player prepare it (TMediaPlayer::Prepare, case 4); median of 200" % case))
+
+
+    memory = results.get("BM_HeldFourStringsPeakMemory")
+    if memory:
+        rows.append(Row("Four held tones at A = 442 Hz: memory added", "%.0f KiB" % memory.get("added_resident_kib", 0),
+                        "-", "peak %+.0f KiB" % memory.get("added_peak_kib", 0), "none", "info",
+                        "bench/MediaBench.cpp, BM_HeldFourStringsPeakMemory: VmRSS and VmHWM before and after four "
+                        "held presses at four pitches near 442 Hz, each tuned in the worker (resampler, buffers, "
+                        "the worker's thread)"))
+
+
+def resample_rows(exe, rows):
+    """The resampling libraries side by side: time for a 10 s tone and what they add to it."""
+    log("Resampling libraries")
+    try:
+        results = gbench.run([exe], timeout=600)
+    except (OSError, RuntimeError, ValueError) as error:
+        log(str(error))
+        results = {}
+    if not results:
+        rows.append(Row("Resample a 10 s tone", "n/a", "n/a", "no result", "", "FAIL",
+                        "bench/ResampleBench.cpp gave no result"))
+    for name, b in sorted(results.items()):
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+        level = b.get("non_partial_db", 0.0)
+        chosen = name.startswith("BM_Resample10sSoxr/recipe:4")
+        library = "libsoxr" if "Soxr" in name else "libsamplerate"
+        setting = name.split("/")[1] if "/" in name else ""
+        rows.append(Row("Resample a 10 s tone to A = 442 Hz: %s %s%s" % (library, setting, " (used)" if chosen else ""),
+                        "%.1f ms" % (b["real_time"] * scale), "-", "non-partials %.1f dB" % level,
+                        "non-partials < %.0f dB" % SPECTRUM_GOAL_DB,
+                        verdict(level < SPECTRUM_GOAL_DB) if chosen else "info",
+                        "bench/ResampleBench.cpp, %s: mean wall time; everything that is not a partial of the "
+                        "tone, in dB below its fundamental" % name))
 
 
 def png_rows(exe, picture, repetitions, rows):

@@ -103,14 +103,14 @@ AudioError AudioOutput::Acquire()
 }
 
 AudioError AudioOutput::Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
-                              std::uint64_t& voice)
+                              std::uint64_t& voice, VoiceOptions options)
 {
     if (DeviceLost() || !IsOpen()) {
         if (const AudioError e = Acquire())
             return e;
     }
     voice = nextVoice_++;
-    active_->Start(samples->data(), from, to, voice);
+    active_->Start(samples->data(), from, to, voice, options);
     // The old buffer may be freed now: the output no longer reads it.
     current_ = std::move(samples);
     ScheduleRelease();

@@ -26,8 +26,8 @@ public:
     ~AudioOutput() override;
 
     AudioError Acquire() override;
-    AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
-                     std::uint64_t& voice) override;
+    AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to, std::uint64_t& voice,
+                     VoiceOptions options = {}) override;
     void Stop(std::uint64_t voice) override;
     VoiceState Query(std::uint64_t voice) override;
 

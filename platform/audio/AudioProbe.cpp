@@ -1,6 +1,7 @@
 #include "audio/AudioProbe.h"
 
 #include "audio/AudioOutput.h"
+#include "audio/ToneTuner.h"
 #include "audio/WaveDecoder.h"
 
 void AudioProbe::UseSink(AudioSink* sink)
@@ -38,4 +39,5 @@ std::int64_t AudioProbe::FirstCopyNanos()
 void AudioProbe::ClearCache()
 {
     WaveDecoder::ClearCache();
+    ToneTuner::ClearCache();
 }

@@ -21,6 +21,6 @@ public:
     // When the output first rendered samples of the voice started last (steady_clock
     // nanoseconds), or 0 when it has not yet.
     static std::int64_t FirstCopyNanos();
-    // Forgets the decoded sounds, so that the next load reads its file again.
+    // Forgets the decoded and tuned sounds, so that the next load reads its file again.
     static void ClearCache();
 };

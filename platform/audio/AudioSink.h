@@ -3,8 +3,10 @@
 #include "audio/AudioError.h"
 #include "audio/SoundMemory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,17 @@
 using Sample = std::int16_t;
 using SoundBuffer = std::vector<Sample, SoundAllocator<Sample>>;
 constexpr float kSampleScale = 1.0f / 32768.0f;
+
+// How a voice plays beyond its plain span of samples.
+struct VoiceOptions {
+    static constexpr std::size_t kNoLoop = std::numeric_limits<std::size_t>::max();
+    // A held voice goes back to this frame each time it reaches the end of its span, and sounds
+    // until it is stopped; kNoLoop (or a frame not before the end) plays the span once.
+    std::size_t loopFrom = kNoLoop;
+    // For a sound that a worker thread is still writing: the frames before this count are final,
+    // and the voice plays nothing past them. Null when the whole buffer is final.
+    const std::atomic<std::size_t>* ready = nullptr;
+};
 
 // Where the media player sends its sound. The program has one, AudioOutput (the sound server,
 // or SDL); tests put a fake in its place (AudioProbe). All calls come from the GUI thread.
@@ -42,9 +55,10 @@ public:
 
     // Makes sure the output can play, opening or reopening it; false, or why it cannot.
     virtual AudioError Acquire() = 0;
-    // Plays (*samples)[from, to) from now on, replacing any voice; sets `voice` to its id.
+    // Plays (*samples)[from, to) from now on, replacing any voice; sets `voice` to its id. The
+    // buffer keeps alive whatever `options.ready` points into.
     virtual AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
-                             std::uint64_t& voice)
+                             std::uint64_t& voice, VoiceOptions options = {})
         = 0;
     // Cuts the voice off within a few milliseconds, if it is still the current one.
     virtual void Stop(std::uint64_t voice) = 0;

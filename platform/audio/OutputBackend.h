@@ -23,7 +23,9 @@ public:
     // The last Open failed because the server answered too late; nothing else would do better.
     virtual bool ServerHung() const { return false; }
     // Plays samples[from, to) from now on, fading out whatever sounded.
-    virtual void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice) = 0;
+    virtual void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
+                       VoiceOptions options)
+        = 0;
     // Cuts the current voice off with a short fade, if `voice` is still the current one; the
     // output no longer refers to its samples afterwards. False when it was not current.
     virtual bool Stop(std::uint64_t voice) = 0;

@@ -360,15 +360,16 @@ bool PulseOutput::Lost()
     return !connection_->Ready();
 }
 
-void PulseOutput::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice)
+void PulseOutput::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
+                        VoiceOptions options)
 {
     if (!connection_) {
-        renderer_.Start(samples, from, to, voice);
+        renderer_.Start(samples, from, to, voice, options);
         return;
     }
     auto lock = connection_->Locked();
     renderer_.RewindTo(connection_->RewriteIndex());
-    renderer_.Start(samples, from, to, voice);
+    renderer_.Start(samples, from, to, voice, options);
     if (connection_->Ready())
         connection_->Fill(Bytes(kRewrite), PA_SEEK_ABSOLUTE);
 }

@@ -47,7 +47,8 @@ public:
     void Close() override;
     bool IsOpen() const override { return connection_ != nullptr; }
     bool Lost() override;
-    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice) override;
+    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
+               VoiceOptions options) override;
     bool Stop(std::uint64_t voice) override;
     VoiceState StateOf(std::uint64_t voice) override;
     std::uint64_t CurrentVoice() override;

@@ -111,10 +111,11 @@ bool SdlOutput::Lost()
     return device_.get() != 0 && SDL_GetAudioDeviceStatus(device_.get()) == SDL_AUDIO_STOPPED;
 }
 
-void SdlOutput::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice)
+void SdlOutput::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
+                      VoiceOptions options)
 {
     DeviceLock lock(device_.get());
-    mixer_.Start(samples, from, to, voice);
+    mixer_.Start(samples, from, to, voice, options);
 }
 
 bool SdlOutput::Stop(std::uint64_t voice)

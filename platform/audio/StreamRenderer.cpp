@@ -94,11 +94,12 @@ std::uint64_t StreamRenderer::RewindTo(std::uint64_t index) noexcept
     return writeIndex_;
 }
 
-void StreamRenderer::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice) noexcept
+void StreamRenderer::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
+                           VoiceOptions options) noexcept
 {
     if (count_ == 0)
         Reset();
-    mixer_.Start(samples, from, to, voice);
+    mixer_.Start(samples, from, to, voice, options);
     decided_ = writeIndex_;
     startFrom_ = from;
     startTo_ = std::max(from, to);
@@ -139,7 +140,15 @@ StreamRenderer::VoiceState StreamRenderer::StateOf(std::uint64_t voice, std::uin
         return at;
     }
     const std::size_t tailLeft = state->tailLength - state->tailPosition;
-    if (state->samples) {
+    if (state->samples && state->loopFrom < state->end) {
+        // A held voice plays on through its loop; a writer that fell behind is not allowed for.
+        std::uint64_t position = state->position + since;
+        if (position >= state->end)
+            position = state->loopFrom + (position - state->loopFrom) % (state->end - state->loopFrom);
+        at.position = static_cast<std::size_t>(position);
+        at.playing = true;
+        at.framesLeft = state->end - at.position;
+    } else if (state->samples) {
         at.position = static_cast<std::size_t>(std::min<std::uint64_t>(state->position + since, state->end));
         at.playing = at.position < state->end;
         at.framesLeft = state->end - at.position;

@@ -43,7 +43,8 @@ public:
     std::uint64_t RewindTo(std::uint64_t index) noexcept;
 
     // Start and Stop take effect at the write index.
-    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice) noexcept;
+    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
+               VoiceOptions options = {}) noexcept;
     void Stop() noexcept;
 
     // Where `voice` stands when the stream is at `index`. A voice started after `index` is

@@ -6,13 +6,16 @@
 #include <cstring>
 #include <numbers>
 
-void VoiceMixer::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice)
+void VoiceMixer::Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
+                       VoiceOptions options)
 {
     CutToTail();
     samples_ = from < to ? samples : nullptr;
     position_ = from;
     end_ = to;
     voice_ = voice;
+    loopFrom_ = options.loopFrom;
+    ready_ = options.ready;
     firstCopyNanos_.store(0, std::memory_order_release);
 }
 
@@ -31,11 +34,18 @@ void VoiceMixer::CutToTail()
         next[i] = tail_[tailPosition_ + i];
     std::size_t length = oldLeft;
     if (samples_) {
-        const std::size_t n = std::min(kFadeFrames, end_ - position_);
-        for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t readable = Readable();
+        std::size_t n = 0;
+        for (std::size_t at = position_; n < kFadeFrames; ++n, ++at) {
+            if (at == end_ && Loops())
+                at = loopFrom_;
+            if (at >= readable)
+                break;
             const float gain = 0.5f
-                + 0.5f * std::cos(std::numbers::pi_v<float> * static_cast<float>(i + 1) / static_cast<float>(kFadeFrames + 1));
-            next[i] += samples_[position_ + i] * kSampleScale * gain;
+                + 0.5f
+                    * std::cos(std::numbers::pi_v<float> * static_cast<float>(n + 1)
+                               / static_cast<float>(kFadeFrames + 1));
+            next[n] += samples_[at] * kSampleScale * gain;
         }
         length = std::max(length, n);
         samples_ = nullptr;
@@ -54,12 +64,22 @@ void VoiceMixer::Render(float* out, std::size_t frames) noexcept
             firstCopyNanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
                                   std::memory_order_release);
         }
-        done = std::min(frames, end_ - position_);
-        const Sample* from = samples_ + position_;
-        for (std::size_t i = 0; i < done; ++i)
-            out[i] = from[i] * kSampleScale;
-        position_ += done;
-        if (position_ == end_)
+        const std::size_t readable = Readable();
+        while (done < frames) {
+            if (position_ == end_ && Loops())
+                position_ = loopFrom_;
+            const std::size_t n = std::min(frames - done, readable - std::min(position_, readable));
+            if (n == 0)
+                break;
+            const Sample* from = samples_ + position_;
+            for (std::size_t i = 0; i < n; ++i)
+                out[done + i] = from[i] * kSampleScale;
+            position_ += n;
+            done += n;
+        }
+        // A voice whose writer has fallen behind waits where it is, silent, for the rest of
+        // this block; one that has played its last frame is done.
+        if (position_ == end_ && !Loops())
             samples_ = nullptr;
     }
     std::fill(out + done, out + frames, 0.0f);
@@ -69,12 +89,19 @@ void VoiceMixer::Render(float* out, std::size_t frames) noexcept
     tailPosition_ += tail;
 }
 
+std::size_t VoiceMixer::Readable() const noexcept
+{
+    return ready_ ? std::min(end_, ready_->load(std::memory_order_acquire)) : end_;
+}
+
 void VoiceMixer::Save(Snapshot& to) const noexcept
 {
     to.samples = samples_;
     to.position = position_;
     to.end = end_;
     to.voice = voice_;
+    to.loopFrom = loopFrom_;
+    to.ready = ready_;
     to.tail = tail_;
     to.tailLength = tailLength_;
     to.tailPosition = tailPosition_;
@@ -86,6 +113,8 @@ void VoiceMixer::Restore(const Snapshot& from) noexcept
     position_ = from.position;
     end_ = from.end;
     voice_ = from.voice;
+    loopFrom_ = from.loopFrom;
+    ready_ = from.ready;
     tail_ = from.tail;
     tailLength_ = from.tailLength;
     tailPosition_ = from.tailPosition;

@@ -22,8 +22,9 @@ public:
     // even the lowest tone does not click.
     static constexpr std::size_t kFadeFrames = 144;
 
-    // Replaces the current voice (fading out whatever still sounded) with samples[from, to).
-    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice);
+    // Replaces the current voice (fading out whatever still sounded) with samples[from, to),
+    // looped or still being written as `options` says.
+    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice, VoiceOptions options = {});
     // Cuts the current voice off with a short fade; it no longer refers to its samples.
     void Stop();
     void Render(float* out, std::size_t frames) noexcept;
@@ -32,6 +33,7 @@ public:
     bool Playing() const { return samples_ != nullptr; }
     // Where the current (or last) voice is in its buffer: the next frame it will render.
     std::size_t Position() const { return position_; }
+    // For a looping voice, the frames left before it next goes back to its loop.
     std::size_t FramesLeft() const { return samples_ ? end_ - position_ : 0; }
     // True while anything at all is still to be heard, tail included.
     bool Audible() const { return samples_ != nullptr || tailPosition_ < tailLength_; }
@@ -43,6 +45,8 @@ public:
         std::size_t position = 0;
         std::size_t end = 0;
         std::uint64_t voice = 0;
+        std::size_t loopFrom = VoiceOptions::kNoLoop;
+        const std::atomic<std::size_t>* ready = nullptr;
         std::array<float, kFadeFrames> tail{};
         std::size_t tailLength = 0;
         std::size_t tailPosition = 0;
@@ -56,11 +60,16 @@ public:
 
 private:
     void CutToTail();
+    // Where the voice can read up to now without waiting for its writer.
+    std::size_t Readable() const noexcept;
+    bool Loops() const noexcept { return loopFrom_ < end_; }
 
     const Sample* samples_ = nullptr;
     std::size_t position_ = 0;
     std::size_t end_ = 0;
     std::uint64_t voice_ = 0;
+    std::size_t loopFrom_ = VoiceOptions::kNoLoop;
+    const std::atomic<std::size_t>* ready_ = nullptr;
     std::array<float, kFadeFrames> tail_{};
     std::size_t tailLength_ = 0;
     std::size_t tailPosition_ = 0;

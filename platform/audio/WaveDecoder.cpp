@@ -47,9 +47,14 @@ void SetWaveHints()
 
 // The last few sounds loaded, newest first. A tuner plays the same handful of notes.
 constexpr std::size_t kCacheEntries = 4;
-std::list<std::pair<SoundFile::Identity, std::shared_ptr<const SoundBuffer>>>& Cache()
+struct CacheEntry {
+    SoundFile::Identity first;
+    std::shared_ptr<const SoundBuffer> second;
+    SamplerChunk sampler;
+};
+std::list<CacheEntry>& Cache()
 {
-    static auto& cache = *new std::list<std::pair<SoundFile::Identity, std::shared_ptr<const SoundBuffer>>>;
+    static auto& cache = *new std::list<CacheEntry>;
     return cache;
 }
 
@@ -87,7 +92,14 @@ bool BoundChunkSizes(std::span<const std::uint8_t> bytes, std::vector<std::uint8
 
 AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out)
 {
+    SamplerChunk ignored;
+    return Load(path, out, ignored);
+}
+
+AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuffer>& out, SamplerChunk& sampler)
+{
     out.reset();
+    sampler = {};
     if (path.IsEmpty())
         return AudioError(AudioError::Kind::NoSuchFile, "no file name was given");
 
@@ -106,6 +118,7 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
         if (it->first == key) {
             cache.splice(cache.begin(), cache, it);
             out = it->second;
+            sampler = it->sampler;
             return AudioError();
         }
     }
@@ -129,8 +142,10 @@ AudioError WaveDecoder::Load(const String& path, std::shared_ptr<const SoundBuff
     auto sound = std::make_shared<SoundBuffer>();
     if (const AudioError e = Decode(data, *sound))
         return e;
+    sampler = SamplerChunk::Read(file);
+    sampler.LimitTo(sound->size());
     out = sound;
-    cache.emplace_front(key, std::move(sound));
+    cache.push_front({key, std::move(sound), sampler});
     return AudioError();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/String.h"
 #include "audio/AudioSink.h"
+#include "audio/SamplerChunk.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
     // Loads the file; on failure returns why and leaves `out` empty. A file that has not
     // changed since it was last loaded (same inode, size and times) is not decoded again.
     static AudioError Load(const String& path, std::shared_ptr<const SoundBuffer>& out);
+    // The same, with what the file's sampler chunk says of the sound (its pitch and loop).
+    static AudioError Load(const String& path, std::shared_ptr<const SoundBuffer>& out, SamplerChunk& sampler);
 
     // Decodes the bytes of a whole WAV file.
     static AudioError Decode(std::span<const std::uint8_t> bytes, SoundBuffer& out);

@@ -1,9 +1,12 @@
 #include "media/TMediaPlayer.h"
 
 #include "audio/AudioOutput.h"
+#include "audio/ToneTuner.h"
 #include "audio/WaveDecoder.h"
 #include "forms/TApplication.h"
 #include "layout/LayoutValues.h"
+
+#include <cmath>
 
 using namespace LayoutValues;
 
@@ -79,6 +82,8 @@ void TMediaPlayer::Close()
         return;
     Stop();
     sound_.reset();
+    end_ = 0;
+    options_ = {};
     position_ = 0;
     deviceId_ = 0;
 }
@@ -87,14 +92,52 @@ void TMediaPlayer::Open()
 {
     Close();
     std::shared_ptr<const SoundBuffer> sound;
-    if (const AudioError e = WaveDecoder::Load(FileName, sound))
+    SamplerChunk sampler;
+    if (const AudioError e = WaveDecoder::Load(FileName, sound, sampler))
         Raise(e);
+    const double ratio = Ratio(sampler);
+    std::size_t end = sound->size();
+    VoiceOptions options;
+    if (ratio != 1.0) {
+        std::shared_ptr<const TunedSound> tuned;
+        if (const AudioError e = ToneTuner::Tune(sound, sampler, ratio, Hold, tuned))
+            Raise(e);
+        sound = tuned->Samples();
+        options = tuned->Options();
+        end = sound->size();
+    } else if (Hold && sampler.hasLoop) {
+        end = sampler.loopEnd + 1;
+        options.loopFrom = sampler.loopStart;
+    }
     if (const AudioError e = AudioSink::Current().Acquire())
         Raise(e);
     sound_ = std::move(sound);
+    end_ = end;
+    options_ = options;
     if (++g_lastDeviceId == 0)
         ++g_lastDeviceId;
     deviceId_ = g_lastDeviceId;
+}
+
+void TMediaPlayer::Prepare()
+{
+    std::shared_ptr<const SoundBuffer> sound;
+    SamplerChunk sampler;
+    if (const AudioError e = WaveDecoder::Load(FileName, sound, sampler))
+        Raise(e);
+    if (const double ratio = Ratio(sampler); ratio != 1.0) {
+        if (const AudioError e = ToneTuner::Prepare(sound, sampler, ratio, Hold))
+            Raise(e);
+    }
+}
+
+double TMediaPlayer::Ratio(const SamplerChunk& sampler) const
+{
+    const double pitch = sampler.pitch > 0 ? sampler.pitch : NominalFrequency;
+    const double ratio = Frequency > 0 && pitch > 0 ? Frequency / pitch : 1.0;
+    if (std::abs(ratio - 1.0) <= ToneTuner::kUnity || ratio < ToneTuner::kMinRatio || ratio > ToneTuner::kMaxRatio)
+        return 1.0;
+    return ratio;
 }
 
 void TMediaPlayer::Play()
@@ -102,13 +145,13 @@ void TMediaPlayer::Play()
     if (!deviceId_)
         throw EMCIDeviceError("No MCI device open");
     Stop();
-    if (AutoRewind && position_ == sound_->size())
+    if (AutoRewind && position_ == end_)
         position_ = 0;
-    if (position_ == sound_->size())
+    if (position_ == end_)
         return;
     // An output that cannot play leaves the voice at 0: the player stays open and silent,
     // and the next Play tries the output again.
-    AudioSink::Current().Start(sound_, position_, sound_->size(), voice_);
+    AudioSink::Current().Start(sound_, position_, end_, voice_, options_);
 }
 
 void TMediaPlayer::Loaded()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioSink.h"
+#include "audio/SamplerChunk.h"
 #include "forms/TControl.h"
 #include "media/EMCIDeviceError.h"
 
@@ -28,6 +29,11 @@ public:
     // at the end, and returns at once. Raises EMCIDeviceError when nothing is open; a failure
     // of the output to play is not raised.
     void Play();
+    // Has FileName tuned to Frequency (held as Hold says) in a thread of its own, so that an
+    // Open of it soon after starts at once: for the strings not pressed yet when the pitch
+    // changes (rows BM_PressHandlerTuned/case:2 and case:4). Does nothing where Open would play the file as it is. Raises EMCIDeviceError when
+    // the file cannot be played.
+    void Prepare();
     // Opens the file at load time when AutoOpen is set; the form reader calls it once all
     // properties have been read.
     void Loaded() override;
@@ -53,6 +59,9 @@ public:
     bool Hold = false;
 
 private:
+    // Frequency over the file's own pitch; 1 where the file plays as it is (at its own pitch, or
+    // one so far off that it cannot be the string's).
+    double Ratio(const SamplerChunk& sampler) const;
     // Brings position_ up to date from the output; false once the voice no longer plays.
     bool Refresh();
     // Silences the voice, keeping the place where it stopped.
@@ -60,6 +69,9 @@ private:
 
     std::uint32_t deviceId_ = 0;
     std::shared_ptr<const SoundBuffer> sound_;
+    // Where the sound ends, or where a held one goes back to its loop.
+    std::size_t end_ = 0;
+    VoiceOptions options_;
     // The frame of the sound that plays next.
     std::size_t position_ = 0;
     // The output's voice while it plays, else 0.

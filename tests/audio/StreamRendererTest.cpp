@@ -211,6 +211,30 @@ TEST_F(StreamRendererTest, RewindIsBoundedByTheHistory)
     EXPECT_FLOAT_EQ(block[0], a4[reached] / 32768.0f) << "the state at the oldest mark is the one restored";
 }
 
+// A held voice, seen from the frame being heard, is still playing, at its place in the loop however
+// many times it has gone round; a rewind into it renders the same frames again.
+TEST_F(StreamRendererTest, AHeldVoiceIsFollowedRoundItsLoop)
+{
+    const std::size_t loopFrom = 5000;
+    const std::size_t end = 6000;
+    renderer.Start(a4.data(), 0, end, 1, {.loopFrom = loopFrom});
+    std::vector<float> first(20000);
+    renderer.Render(first.data(), first.size());
+    for (const std::uint64_t index :
+         {std::uint64_t{4000}, std::uint64_t{6000}, std::uint64_t{6999}, std::uint64_t{19500}}) {
+        const auto state = renderer.StateOf(1, index);
+        EXPECT_TRUE(state.playing) << index;
+        EXPECT_TRUE(state.audible) << index;
+        const std::size_t expected = index < end ? index : loopFrom + (index - loopFrom) % (end - loopFrom);
+        EXPECT_EQ(state.position, expected) << index;
+        EXPECT_EQ(first[index], a4[expected] * kSampleScale) << index;
+    }
+    EXPECT_EQ(renderer.RewindTo(12345), 12345u);
+    std::vector<float> again(1000);
+    renderer.Render(again.data(), again.size());
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), first.begin() + 12345));
+}
+
 } // namespace
 
 // The sound server is sent 16-bit samples: a tone comes out sample for sample as it was

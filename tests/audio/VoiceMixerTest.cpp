@@ -109,4 +109,53 @@ TEST(VoiceMixer, RunsOutAtTheEndAndRendersSilenceAfter)
     EXPECT_NE(mixer.FirstCopyNanos(), 0);
 }
 
+// A looping voice goes from the end of its span back to its loop, in the middle of a block or at
+// its edge, until it is stopped; its fade then runs on across the seam.
+TEST(VoiceMixer, ALoopingVoicePlaysOnUntilStopped)
+{
+    SoundBuffer ramp(100);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<Sample>(i);
+    VoiceMixer mixer;
+    std::vector<float> heard;
+    mixer.Start(ramp.data(), 10, 100, 1, {.loopFrom = 60});
+    for (const std::size_t block : {37, 40, 40, 256, 1})
+        Render(mixer, block, heard);
+    EXPECT_TRUE(mixer.Playing());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const std::size_t expected = i < 90 ? 10 + i : 60 + (i - 90) % 40;
+        ASSERT_EQ(heard[i], static_cast<float>(expected) * kSampleScale) << "frame " << i;
+    }
+    EXPECT_EQ(mixer.Position(), 60 + (heard.size() - 90) % 40);
+    // Stopped 3 frames before the seam: the fade reads on from the loop's start.
+    while (mixer.Position() != 97)
+        Render(mixer, 1, heard);
+    mixer.Stop();
+    const auto fade = Render(mixer, 8, heard);
+    EXPECT_FALSE(mixer.Playing());
+    EXPECT_GT(fade[3], 0.9f * 60 * kSampleScale);
+    EXPECT_LT(fade[3], 60 * kSampleScale);
+}
+
+// A voice whose writer has not got far waits, silent, where it is, and goes on from there.
+TEST(VoiceMixer, AVoiceStillBeingWrittenWaitsForItsFrames)
+{
+    const SoundBuffer tone(1000, 8192);
+    std::atomic<std::size_t> ready{100};
+    VoiceMixer mixer;
+    std::vector<float> heard;
+    mixer.Start(tone.data(), 0, tone.size(), 1, {.ready = &ready});
+    const auto first = Render(mixer, 256, heard);
+    EXPECT_TRUE(mixer.Playing());
+    EXPECT_EQ(mixer.Position(), 100u);
+    EXPECT_EQ(first[99], 0.25f);
+    EXPECT_EQ(first[100], 0.0f);
+    ready = tone.size();
+    const auto rest = Render(mixer, 1000, heard);
+    EXPECT_EQ(rest[0], 0.25f);
+    EXPECT_EQ(rest[899], 0.25f);
+    EXPECT_EQ(rest[900], 0.0f);
+    EXPECT_FALSE(mixer.Playing());
+}
+
 } // namespace

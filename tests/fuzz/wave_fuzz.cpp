@@ -1,8 +1,10 @@
 // libFuzzer entry point for the tone-file path: arbitrary bytes are decoded as a WAV file
 // (SDL's loader behind our own size and format checks) and, when they decode, played from
-// the start and from the end through the mixer on a fake output.
+// the start and from the end through the mixer on a fake output; the same bytes, read as the body
+// of a sampler chunk, must give a loop inside the sound or none, and it is played held.
 
 #include "FakeAudioSink.h"
+#include "audio/SamplerChunk.h"
 #include "audio/WaveDecoder.h"
 
 #include <cstddef>
@@ -26,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::size_t from : {std::size_t{0}, sound->size() - 1}) {
         sink.Start(sound, from, sound->size(), voice);
         sink.Pull(512);
+        sink.Stop(voice);
+    }
+    const SamplerChunk sampler = SamplerChunk::Parse(std::span<const std::uint8_t>(data, size), sound->size());
+    if (sampler.hasLoop) {
+        if (sampler.loopStart >= sampler.loopEnd || sampler.loopEnd >= sound->size())
+            std::abort();
+        sink.Start(sound, 0, sampler.loopEnd + 1, voice, {.loopFrom = sampler.loopStart});
+        sink.Pull(4096);
         sink.Stop(voice);
     }
     return 0;

@@ -16,6 +16,7 @@ public:
         std::shared_ptr<const SoundBuffer> samples;
         std::size_t from = 0;
         std::size_t to = 0;
+        VoiceOptions options;
     };
 
     AudioError Acquire() override
@@ -24,16 +25,18 @@ public:
         return refuseAcquire;
     }
 
-    AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
-                     std::uint64_t& voice) override
+    AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to, std::uint64_t& voice,
+                     VoiceOptions options = {}) override
     {
         if (from > to || to > samples->size())
+            std::abort();
+        if (options.loopFrom != VoiceOptions::kNoLoop && options.loopFrom >= to)
             std::abort();
         if (refuseStart)
             return refuseStart;
         voice = nextVoice_++;
-        mixer_.Start(samples->data(), from, to, voice);
-        starts.push_back({samples, from, to});
+        mixer_.Start(samples->data(), from, to, voice, options);
+        starts.push_back({samples, from, to, options});
         current_ = std::move(samples);
         return {};
     }

@@ -249,6 +249,40 @@ double PartialAmplitude(Samples samples, double rate, double hz)
     return 2.0 * std::abs(sum) / weight;
 }
 
+double NonPartialDb(Samples samples, double rate, double fundamentalHz)
+{
+    const std::size_t size = samples.size();
+    if (size == 0 || !(fundamentalHz > 0))
+        return 0.0;
+    std::vector<double> window(size);
+    double weight = 0.0;
+    for (std::size_t n = 0; n < size; ++n) {
+        window[n] = Hann(n, size);
+        weight += window[n];
+    }
+    std::vector<double> rest(samples.begin(), samples.end());
+    double fundamental = 0.0;
+    for (int k = 1; k * fundamentalHz < rate / 2; ++k) {
+        const double hz = k * fundamentalHz;
+        std::complex<double> sum = 0.0;
+        for (std::size_t n = 0; n < size; ++n)
+            sum += window[n] * samples[n] * Rotor(hz, rate, n);
+        const std::complex<double> amplitude = 2.0 * sum / weight;
+        if (k == 1)
+            fundamental = std::abs(amplitude);
+        for (std::size_t n = 0; n < size; ++n)
+            rest[n] -= (amplitude * std::conj(Rotor(hz, rate, n))).real();
+    }
+    double energy = 0.0;
+    double windowEnergy = 0.0;
+    for (std::size_t n = 0; n < size; ++n) {
+        energy += window[n] * window[n] * rest[n] * rest[n];
+        windowEnergy += window[n] * window[n];
+    }
+    // Against the fundamental's RMS, amplitude over the square root of 2.
+    return ToDb(std::sqrt(energy / windowEnergy) * std::sqrt(2.0) / fundamental);
+}
+
 Jump LargestJump(Samples samples, bool edgesFromSilence)
 {
     Jump largest;

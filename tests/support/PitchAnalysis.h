@@ -39,6 +39,11 @@ double EstimateFrequency(Samples samples, double rate, double minHz = 40.0, doub
 // Hann window. For partials of a steady tone.
 double PartialAmplitude(Samples samples, double rate, double hz);
 
+// The level of everything in a steady tone that is not one of its partials (the harmonics of
+// fundamentalHz, which must be exact), in dB below its fundamental: each partial is fitted over
+// the buffer with a Hann window and taken away, and what is left is weighed by the same window.
+double NonPartialDb(Samples samples, double rate, double fundamentalHz);
+
 struct Jump {
     double size = 0.0;
     std::size_t index = 0; // the sample after the jump

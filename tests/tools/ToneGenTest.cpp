@@ -5,6 +5,8 @@
 #include "ToneSynth.h"
 #include "WavFile.h"
 #include "WavWriter.h"
+#include "audio/SamplerChunk.h"
+#include "audio/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +138,12 @@ TEST_F(ToneGenProgramTest, WritesTheSameBytesEveryRun)
     for (std::size_t i = 0; i < 4; ++i) {
         auto one = vtest::ReadFileBytes(dir_ / "one" / kToneFiles[i]);
         EXPECT_EQ(one, vtest::ReadFileBytes(dir_ / "two" / kToneFiles[i])) << kToneFiles[i];
-        EXPECT_EQ(one, WavWriter::Encode(synth.Render(tuning.Strings()[i].frequency), 1, 48000)) << kToneFiles[i];
+        // The samples as ever, then the sampler chunk with the tone's pitch and loop.
+        const double hz = tuning.Strings()[i].frequency;
+        std::vector<std::uint8_t> expected = WavWriter::Encode(synth.Render(hz), 1, 48000);
+        const auto [loopStart, loopEnd] = synth.SteadyLoop(hz);
+        WavWriter::AppendSampler(expected, {hz, loopStart, loopEnd});
+        EXPECT_EQ(one, expected) << kToneFiles[i];
         // And the set the build put beside the executable is the default one.
         fs::path built = fs::path(VT_BINARY_DIR) / "bin" / kToneFiles[i];
         if (fs::exists(built)) {
@@ -154,6 +161,39 @@ TEST_F(ToneGenProgramTest, OptionsReachTheFiles)
     vtest::WavFile e = vtest::WavFile::Read(dir_ / "e2.wav");
     double measured = vtest::EstimateFrequency(vtest::Slice(e.samples, e.rate, 0.5, 7.5), e.rate);
     EXPECT_NEAR(vtest::CentsBetween(measured, 442.0 * std::exp2(7.0 / 12.0)), 0.0, 0.1);
+}
+
+// Each file names its own pitch, and loops over whole periods of its steady part: the frames
+// after the loop's end are the loop's first frames again, to the bit where the periods fit whole
+// frames (pure fifths from a whole A); equal temperament's irrational periods never do, and its
+// loops are only a thousandth of a frame off (a step 70 dB down on the steepest edge).
+TEST_F(ToneGenProgramTest, FilesNameTheirPitchAndLoopOverWholePeriods)
+{
+    for (const char* temperament : {"just", "equal"}) {
+        ASSERT_EQ(Run("--a4 442 --temperament " + std::string(temperament) + " --out '" + dir_.string() + "'"), 0)
+            << errors_;
+        const StringTuning tuning(442.0, std::string(temperament) == "just" ? Temperament::Just : Temperament::Equal);
+        const ToneSettings settings;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const fs::path path = dir_ / kToneFiles[i];
+            SoundFile file;
+            ASSERT_FALSE(file.Open(String(path.string())));
+            const SamplerChunk chunk = SamplerChunk::Read(file);
+            const double hz = tuning.Strings()[i].frequency;
+            EXPECT_NEAR(chunk.pitch / hz, 1.0, 1e-11) << path;
+            ASSERT_TRUE(chunk.hasLoop) << path;
+            EXPECT_GE(chunk.loopStart, settings.attackSeconds * 48000) << path;
+            EXPECT_LT(chunk.loopEnd, (settings.seconds - settings.releaseSeconds) * 48000) << path;
+            const double periods = static_cast<double>(chunk.loopEnd - chunk.loopStart + 1) * hz / 48000.0;
+            EXPECT_NEAR(periods, std::round(periods), 1e-3) << path;
+            const vtest::WavFile wav = vtest::WavFile::Read(path);
+            const std::size_t length = chunk.loopEnd - chunk.loopStart + 1;
+            double worst = 0;
+            for (std::size_t n = chunk.loopStart; n <= chunk.loopEnd; ++n)
+                worst = std::max(worst, std::abs(static_cast<double>(wav.samples[n + length] - wav.samples[n])));
+            EXPECT_LE(worst, (std::string(temperament) == "just" ? 1.0 : 16.0) / 32768) << path;
+        }
+    }
 }
 
 TEST_F(ToneGenProgramTest, RejectsABadA4WithoutWritingAnything)
