@@ -3,8 +3,8 @@
 #   build-windows/bin/violin-tuner.exe and its four tones,
 #   build-windows/dist/violin-tuner-<version>-win64.zip (the portable program),
 #   build-windows/dist/violin-tuner-<version>-setup.exe (the installer).
-# SDL2 is built for Windows from Debian's own source package of the version the Linux build
-# uses, once, and kept in build-windows/deps (scripts/windows/debian-library.sh).
+# SDL2 and libsoxr are built for Windows from Debian's own source packages of the versions the
+# Linux build uses, once, and kept in build-windows/deps (scripts/windows/debian-library.sh).
 #
 # Usage: scripts/build-windows.sh [--test]
 #   --test  also runs the unit tests and the end-to-end tests under Wine, on virtual X servers
@@ -49,11 +49,15 @@ cross_build_debian_library sdl_prefix libsdl2-dev -DSDL_SHARED=OFF -DSDL_STATIC=
   -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
   -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_D3D=OFF -DSDL_XINPUT=OFF -DSDL_DIRECTX=ON \
   -DSDL_WASAPI=ON
+# The resampler that tunes the tones to the chosen A: the library alone, without OpenMP's
+# threads or libsamplerate's bindings.
+cross_build_debian_library soxr_prefix libsoxr-dev -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+  -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF
 
 step "Building the tuner for Windows"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DVT_WINDOWS_DEPS="$sdl_prefix" -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" -DVT_HOST_TONEGEN="$host/bin/tonegen" \
+  -DVT_WINDOWS_DEPS="$sdl_prefix;$soxr_prefix" -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" -DVT_HOST_TONEGEN="$host/bin/tonegen" \
   -DVT_BUILD_TESTS=$tests -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >/dev/null
 cmake --build "$out" -j2 >/dev/null
 ls -l "$out/bin/violin-tuner.exe"
