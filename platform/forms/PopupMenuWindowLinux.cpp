@@ -227,14 +227,17 @@ int PopupMenuWindow::Track(const TMenuItem& items, TForm* owner, TPoint where)
             done = true;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                paint();
+            if (event.window.windowID == id) {
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    paint();
+                // SDL gives the menu the keyboard when the pointer comes over it; when the menu
+                // loses it again, the player has gone to another program's window.
+                else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    done = true;
             } else if (owner && event.window.windowID == ownerId) {
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     FormWindow::HandleEvent(*owner, event);
-                // The player went to another window, or asked to close this one.
-                else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST
-                         || event.window.event == SDL_WINDOWEVENT_CLOSE)
+                else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                     done = true;
             }
             break;

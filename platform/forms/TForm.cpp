@@ -8,6 +8,7 @@
 #include "forms/TApplication.h"
 #include "forms/TImage.h"
 #include "forms/TShape.h"
+#include "forms/WindowTitle.h"
 #include "graphics/TCanvas.h"
 #include "layout/LayoutReader.h"
 #include "layout/LayoutValues.h"
@@ -172,7 +173,7 @@ void TForm::ScaleTo(double scale)
 void TForm::Show()
 {
     CreateWindow();
-    SDL_SetWindowTitle(window_->window.get(), Caption.ToUtf8().c_str());
+    SetWindowTitle(window_->window.get(), Caption);
     SDL_ShowWindow(window_->window.get());
     visible_ = true;
     Paint();
@@ -182,7 +183,7 @@ void TForm::SetCaption(const String& caption)
 {
     Caption = caption;
     if (window_)
-        SDL_SetWindowTitle(window_->window.get(), Caption.ToUtf8().c_str());
+        SetWindowTitle(window_->window.get(), Caption);
 }
 
 TPoint TForm::ClientToScreen(TPoint point) const
