@@ -137,8 +137,6 @@ class KeysTest(ControlsCase):
             t.key("Down")
         self.assertCaption(t, DASH + "A = 439 Hz")
         t.key("Up")
-        self.assertCaption(t, DASH + "A = 440 Hz")
-        t.key("Escape")
         self.assertCaption(t, "")
         self.assertIn(b"A4=440\n", self.read_settings() or b"")
 
@@ -208,6 +206,10 @@ class KeysTest(ControlsCase):
 
 
 class MenuTest(ControlsCase):
+    def menu_key(self, name):
+        """A key for the open menu, which has the keyboard: focusing the main window would close it."""
+        self.session.x.key(name)
+
     def open_by(self, t, how):
         if how == "right button":
             t.press_at(*OFF_THE_MARKS, button=3)
@@ -227,7 +229,7 @@ class MenuTest(ControlsCase):
                 self.assertGreater(height, 20 * (len(STANDARDS) + 6), "the menu is too short for its items")
                 self.session.x.get_image(menu, 0, 0, width, height).save_png(
                     os.path.join(paths.output_dir(), "menu-%s.png" % how.replace(" ", "-")))
-                t.key("Escape")
+                self.menu_key("Escape")
                 self.assertTrue(wait_for(lambda: not t.popup(0), 5), "Escape did not close the menu")
                 self.assertPictureUnchanged(t)
                 self.assertCaption(t, "")
@@ -249,8 +251,8 @@ class MenuTest(ControlsCase):
         t = self.show()
         self.assertIsNotNone(self.open_by(t, "menu key"))
         for _ in range(STANDARDS.index(442) + 1):
-            t.key("Down")
-        t.key("Return")
+            self.menu_key("Down")
+        self.menu_key("Return")
         self.assertCaption(t, DASH + "A = 442 Hz")
         self.assertIn(b"A4=442\n", self.read_settings() or b"")
 
@@ -266,16 +268,16 @@ class MenuTest(ControlsCase):
         # Equal temperament is the second item after the line below the A items.
         self.open_by(t, "Shift+F10")
         for _ in range(len(STANDARDS) + 2):
-            t.key("Down")
-        t.key("Return")
+            self.menu_key("Down")
+        self.menu_key("Return")
         self.assertCaption(t, DASH + "A = 415 Hz, equal temperament")
         t.stop()
         t = self.show()
         self.assertCaption(t, DASH + "A = 415 Hz, equal temperament")
         # The last item goes back to the default.
         self.open_by(t, "menu key")
-        t.key("End")
-        t.key("Return")
+        self.menu_key("End")
+        self.menu_key("Return")
         self.assertCaption(t, "")
         self.assertIn(b"A4=440\nTemperament=pure\n", self.read_settings() or b"")
 
@@ -283,7 +285,7 @@ class MenuTest(ControlsCase):
         t = self.show(args=["--a4", "437"])
         menu = self.open_by(t, "menu key")
         _w, with_own = self.session.x.size(menu)
-        t.key("Escape")
+        self.menu_key("Escape")
         wait_for(lambda: not t.popup(0), 5)
         t.stop()
         t = self.show()
@@ -306,12 +308,13 @@ class BrokenSettingsTest(ControlsCase):
                 t = self.show()
                 self.assertCaption(t, suffix)
                 self.assertPictureUnchanged(t)
+                log = t.log()
                 t.stop()
-                notes = [line for line in t.log().splitlines() if "settings.ini" in line]
+                notes = [line for line in log.splitlines() if "settings.ini" in line]
                 if note is None:
                     self.assertEqual(notes, [])
                 else:
-                    self.assertEqual(len(notes), 1, t.log())
+                    self.assertEqual(len(notes), 1, log)
                     self.assertIn(note, notes[0])
                 self.assertEqual(self.read_settings(), data, "the file was changed")
 
@@ -323,9 +326,9 @@ class BrokenSettingsTest(ControlsCase):
             t.key("Up")
             self.assertCaption(t, DASH + "A = 441 Hz")
             self.assertTrue(t.alive())
-            t.stop()
-            self.assertIn("cannot be read", t.log())
-            self.assertIn("not remembered", t.log())
+            log = wait_for(lambda: "not remembered" in t.log() and t.log(), 5) or t.log()
+            self.assertIn("cannot be read", log)
+            self.assertIn("not remembered", log)
         finally:
             os.rmdir(self.settings)
 
@@ -346,8 +349,8 @@ class PitchTest(ControlsCase):
         t.key("Menu")
         self.assertIsNotNone(t.popup())
         for _ in range(STANDARDS.index(466) + 1):
-            t.key("Down")
-        t.key("Return")
+            self.session.x.key("Down")
+        self.session.x.key("Return")
         self.assertCaption(t, DASH + "A = 466 Hz")
         self.assertStringsAtPitch(t, string_pitches(466), "pitch-menu-466")
 
