@@ -35,7 +35,7 @@ std::vector<std::string> SettingsFile::Load()
     entries_.clear();
     std::optional<std::string> text;
     try {
-        text = SettingsStore::ReadFile(fileName_, kMaxSize);
+        text = SettingsStore::ReadContent(fileName_, kMaxSize);
     } catch (const EInOutError& e) {
         return {e.what()};
     }
@@ -116,5 +116,5 @@ void SettingsFile::UpdateFile() const
 {
     if (fileName_.IsEmpty())
         throw EInOutError("No folder for the settings is known");
-    SettingsStore::ReplaceFile(fileName_, Text());
+    SettingsStore::ReplaceContent(fileName_, Text());
 }

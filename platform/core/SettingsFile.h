@@ -66,7 +66,7 @@ namespace SettingsStore {
 String UserFolder(const String& programName);
 // The file's bytes; nothing when it does not exist. Throws EInOutError when it cannot be read
 // or is longer than `maxSize`.
-std::optional<std::string> ReadFile(const String& fileName, std::size_t maxSize);
+std::optional<std::string> ReadContent(const String& fileName, std::size_t maxSize);
 // Replaces the file's content atomically, creating its folder when missing.
-void ReplaceFile(const String& fileName, std::string_view bytes);
+void ReplaceContent(const String& fileName, std::string_view bytes);
 } // namespace SettingsStore

@@ -106,7 +106,7 @@ String SettingsStore::UserFolder(const String& programName)
     return String::FromBytes(base + "/" + name + "/");
 }
 
-std::optional<std::string> SettingsStore::ReadFile(const String& fileName, std::size_t maxSize)
+std::optional<std::string> SettingsStore::ReadContent(const String& fileName, std::size_t maxSize)
 {
     const std::string path = fileName.ToBytes();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -138,7 +138,7 @@ std::optional<std::string> SettingsStore::ReadFile(const String& fileName, std::
     return text;
 }
 
-void SettingsStore::ReplaceFile(const String& fileName, std::string_view bytes)
+void SettingsStore::ReplaceContent(const String& fileName, std::string_view bytes)
 {
     const std::string path = fileName.ToBytes();
     const auto slash = path.find_last_of('/');

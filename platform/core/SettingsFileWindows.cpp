@@ -67,7 +67,7 @@ String SettingsStore::UserFolder(const String& programName)
     return base + "\\" + programName + "\\";
 }
 
-std::optional<std::string> SettingsStore::ReadFile(const String& fileName, std::size_t maxSize)
+std::optional<std::string> SettingsStore::ReadContent(const String& fileName, std::size_t maxSize)
 {
     Handle file{CreateFileW(Wide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
@@ -93,7 +93,7 @@ std::optional<std::string> SettingsStore::ReadFile(const String& fileName, std::
     return text;
 }
 
-void SettingsStore::ReplaceFile(const String& fileName, std::string_view bytes)
+void SettingsStore::ReplaceContent(const String& fileName, std::string_view bytes)
 {
     const std::wstring path = Wide(fileName);
     const auto slash = path.find_last_of(L"\\/");

@@ -17,6 +17,9 @@ public:
     static void RestoreCursor(TForm& form);
     // Pixels per unit of the window system's coordinates for the form's window; 1 before it is shown.
     static double PixelsPerPoint(const TForm& form);
+    // Windows: the form's window as the system knows it (an HWND), or null before it is shown
+    // (FormWindowWindows.cpp).
+    static void* SystemHandle(const TForm* form);
 
     SdlWindow window;
     SdlCursor handCursor;

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/Scaling.h"
 #include "forms/FormWindow.h"
+#include "forms/ModalWindow.h"
 #include "forms/SystemFont.h"
 #include "forms/TForm.h"
 #include "forms/TMenuItem.h"
@@ -194,6 +195,7 @@ int PopupMenuWindow::Track(const TMenuItem& items, TForm* owner, TPoint where)
             y = std::max(screen.y, y - height);
     }
 
+    IgnoreLateWakeups();
     SdlWindow window(SDL_CreateWindow("", x, y, width, height,
                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU
                                           | SDL_WINDOW_SKIP_TASKBAR));
@@ -234,11 +236,9 @@ int PopupMenuWindow::Track(const TMenuItem& items, TForm* owner, TPoint where)
                 // loses it again, the player has gone to another program's window.
                 else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                     done = true;
-            } else if (owner && event.window.windowID == ownerId) {
-                if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    FormWindow::HandleEvent(*owner, event);
-                else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                    done = true;
+            } else if (!RepaintOwner(owner, event) && owner && event.window.windowID == ownerId
+                       && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                done = true;
             }
             break;
         case SDL_MOUSEMOTION:
@@ -301,12 +301,6 @@ int PopupMenuWindow::Track(const TMenuItem& items, TForm* owner, TPoint where)
         }
     }
     window.reset();
-    if (owner)
-        FormWindow::RestoreCursor(*owner);
-    if (quitRequested) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    }
+    EndModal(owner, quitRequested);
     return chosen;
 }

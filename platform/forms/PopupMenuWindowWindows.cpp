@@ -4,21 +4,13 @@
 #include "forms/TForm.h"
 #include "forms/TMenuItem.h"
 
-#include <SDL_syswm.h>
 #include <windows.h>
 
 namespace {
 
 HWND OwnerWindow(TForm* owner)
 {
-    SDL_Window* window = owner ? FormWindow::Handle(*owner) : nullptr;
-    if (!window)
-        return nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
-        return nullptr;
-    return info.info.win.window;
+    return static_cast<HWND>(FormWindow::SystemHandle(owner));
 }
 
 struct MenuHandle {
