@@ -21,6 +21,11 @@ OFF_THE_MARKS = (560, 120)
 STANDARDS = [415, 430, 432, 435, 440, 441, 442, 443, 444, 446, 466]
 
 
+def within_a_tenth_of_a_cent(freq):
+    """How far from freq a tone at another tuning may be: 0.1 cent, the accuracy the tuner keeps."""
+    return freq * (2 ** (0.1 / 1200) - 1)
+
+
 def setUpModule():
     session.start_module(with_sound=True)
 
@@ -78,7 +83,7 @@ class ControlsCase(session.TunerTestCase):
         self.assertEqual(listen.notes(tones), list(MARKS), listen.describe(tones) + where)
         for tone, mark in zip(tones, MARKS):
             with self.subTest(string=mark):
-                self.assertAlmostEqual(tone.freq, pitches[mark], delta=listen.tolerance(),
+                self.assertAlmostEqual(tone.freq, pitches[mark], delta=within_a_tenth_of_a_cent(pitches[mark]),
                                        msg="%s is not at %.3f Hz%s" % (tone, pitches[mark], where))
 
 
@@ -372,7 +377,8 @@ class PitchTest(ControlsCase):
         self.assertLess(tone.end, at["t"] + 0.6, "Escape did not silence the held tone" + where)
         late = cap.slice(tone.start + 24, tone.start + 25).tones()
         self.assertTrue(late, "nothing at 24 s" + where)
-        self.assertAlmostEqual(late[0].freq, string_pitches(442)["E"], delta=listen.tolerance(), msg=where)
+        e = string_pitches(442)["E"]
+        self.assertAlmostEqual(late[0].freq, e, delta=within_a_tenth_of_a_cent(e), msg=where)
         gaps = listen.dropouts(cap, tone.start + 0.2, tone.start + 25)
         self.assertEqual(gaps, [], "gaps in the held tone" + where)
         self.assertEqual(listen.dips(cap, tone.start + 0.2, tone.start + 25), [], "steps in the held tone" + where)
