@@ -192,13 +192,16 @@ void TForm1::BuildMenu()
     PopupMenu1->Items->Clear();
     auto text = [this](const Text& t) { return String(chinese_ ? t.chinese : t.english); };
     auto aCaption = [](double a4) { return String("A = ") + Tuning::FormatA4(a4) + " Hz"; };
-    bool standard = false;
+    // An A of no standard, chosen by key or on the command line, shows in its place among them
+    // as an item of its own, checked.
+    bool shown = false;
     for (const double a4 : kStandardA4) {
-        standard = standard || a4 == tuning_.A4;
+        if (!shown && tuning_.A4 < a4)
+            AddItem(aCaption(tuning_.A4), true, true, {});
+        shown = shown || tuning_.A4 <= a4;
         AddItem(aCaption(a4), a4 == tuning_.A4, true, [this, a4](TObject*) { ChooseA4(a4); });
     }
-    // An A chosen by key or on the command line shows as an item of its own, checked.
-    if (!standard)
+    if (!shown)
         AddItem(aCaption(tuning_.A4), true, true, {});
     AddItem("-", false, false, {});
     const bool pure = tuning_.Temperament == TTemperament::Pure;
