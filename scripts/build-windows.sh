@@ -138,7 +138,7 @@ if [ -n "$run_tests" ]; then
   (cd "$root/tests/e2e" && env "${e2e_env[@]}" python3 -m unittest -v test_wine_basics test_wine_scaling test_wine_installer)
   # The Linux modules whose checks hold for Windows, run on the Windows build (VT_PLATFORM=wine);
   # the tests that need Linux itself skip there.
-  (cd "$root/tests/e2e" && env "${e2e_env[@]}" VT_PLATFORM=wine python3 -m unittest -v test_cursor test_playback test_close)
+  (cd "$root/tests/e2e" && env "${e2e_env[@]}" VT_PLATFORM=wine python3 -m unittest -v test_cursor test_playback test_close test_controls)
 
   # Alone: they judge the sound against the control, Windows' PlaySound, on an idle machine and
   # under their own load; 30 s of presses per condition unless VT_GAP_SECONDS says otherwise.

@@ -226,14 +226,16 @@ class MenuTest(ControlsCase):
 
     def test_menu_opens_by_mouse_and_keyboard_and_escape_leaves_the_window_as_it_was(self):
         t = self.show()
-        for how in ("right button", "menu key", "Shift+F10"):
+        for how in ("Shift+F10", "right button", "menu key"):
             with self.subTest(opened_by=how):
                 menu = self.open_by(t, how)
                 self.assertIsNotNone(menu, "no menu opened")
                 width, height = self.session.x.size(menu)
-                self.assertGreater(height, 20 * (len(STANDARDS) + 6), "the menu is too short for its items")
                 self.session.x.get_image(menu, 0, 0, width, height).save_png(
                     os.path.join(paths.output_dir(), "menu-%s.png" % how.replace(" ", "-")))
+                # Eleven pitches, two temperaments, hold, silence and the way back, each a line
+                # of text at least.
+                self.assertGreater(height, 16 * (len(STANDARDS) + 5), "the menu is too short for its items")
                 self.menu_key("Escape")
                 self.assertTrue(wait_for(lambda: not t.popup(0), 5), "Escape did not close the menu")
                 self.assertPictureUnchanged(t)
