@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "core/SettingsFile.h"
 #include "core/SysUtils.h"
 #include "forms/FormWindow.h"
 #include "forms/TApplication.h"
@@ -24,16 +25,21 @@ protected:
         TApplication::InitializeVideo();
     }
 
+    // The settings go to a folder of the test's own, wherever the platform looks for them.
     void SetUp() override
     {
         config_ = std::filesystem::temp_directory_path() / "vt-unit1-keys";
         std::filesystem::remove_all(config_);
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        static std::string xdg, appData;
+        xdg = "XDG_CONFIG_HOME=" + config_.string();
+        appData = "APPDATA=" + config_.string();
+        putenv(xdg.data());
+        putenv(appData.data());
+        settings_ = std::filesystem::path(SettingsFile::UserFile("Violin Tuner", "settings.ini").ToBytes());
     }
     void TearDown() override
     {
         form.reset();
-        unsetenv("XDG_CONFIG_HOME");
         std::filesystem::remove_all(config_);
     }
 
@@ -53,7 +59,7 @@ protected:
         FormWindow::HandleEvent(*form, event);
     }
 
-    std::filesystem::path SettingsFile() const { return config_ / "violin-tuner" / "settings.ini"; }
+    std::filesystem::path SettingsFile() const { return settings_; }
     std::string Settings() const
     {
         std::ifstream in(SettingsFile(), std::ios::binary);
@@ -61,6 +67,7 @@ protected:
     }
 
     std::filesystem::path config_;
+    std::filesystem::path settings_;
     std::unique_ptr<TForm1> form;
 };
 
