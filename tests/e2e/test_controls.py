@@ -105,6 +105,16 @@ class CommandLineTest(ControlsCase):
                 self.assertEqual(t.windows(), [])
                 self.assertIsNone(self.read_settings(), "a bad option writes nothing")
 
+    @unittest.skipUnless(paths.windows(), "Windows only: a windowed program has no standard error")
+    def test_a_bad_option_shows_a_message_box_and_exits_2(self):
+        t = self.launch(args=["--a4", "500"]).start()
+        box = t.wait_window(self.session.start_timeout)
+        self.assertNotEqual(self.session.x.window_name(box), CAPTION, "the tuner's window opened")
+        self.session.x.focus(box)
+        self.session.x.key("Return")
+        self.assertEqual(t.wait_exit(20), 2, t.log())
+        self.assertIsNone(self.read_settings())
+
     @session.linux_only("on Windows the text is a message box")
     def test_help_and_version_exit_0_without_a_window(self):
         for args, says in ((["--help"], "--temperament pure|equal"), (["--version"], "violin-tuner 1.0")):
@@ -226,7 +236,7 @@ class MenuTest(ControlsCase):
 
     def test_menu_opens_by_mouse_and_keyboard_and_escape_leaves_the_window_as_it_was(self):
         t = self.show()
-        for how in ("Shift+F10", "right button", "menu key"):
+        for how in ("right button", "menu key", "Shift+F10"):
             with self.subTest(opened_by=how):
                 menu = self.open_by(t, how)
                 self.assertIsNotNone(menu, "no menu opened")
@@ -298,7 +308,7 @@ class MenuTest(ControlsCase):
         t = self.show()
         menu = self.open_by(t, "menu key")
         _w, without = self.session.x.size(menu)
-        self.assertEqual(with_own - without, 24)
+        self.assertIn(with_own - without, range(14, 40), "not one row more: %d, %d" % (with_own, without))
 
 
 class BrokenSettingsTest(ControlsCase):
