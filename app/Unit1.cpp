@@ -69,7 +69,8 @@ void TForm1::PlayString(int string)
 {
     try {
         MediaPlayer1->Close();
-        MediaPlayer1->FileName = ExtractFilePath(Application->ExeName) + kToneFiles.at(static_cast<std::size_t>(string));
+        MediaPlayer1->FileName
+            = ExtractFilePath(Application->ExeName) + kToneFiles.at(static_cast<std::size_t>(string));
         MediaPlayer1->Frequency = tuning_.StringFrequency(string);
         MediaPlayer1->NominalFrequency = Tuning::NominalFrequency(string);
         MediaPlayer1->Hold = tuning_.Hold;

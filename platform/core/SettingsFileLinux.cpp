@@ -74,7 +74,7 @@ void MakeFolders(const std::string& folder)
 {
     if (folder.empty())
         return;
-    struct stat info {};
+    struct stat info { };
     if (stat(folder.c_str(), &info) == 0)
         return;
     const auto slash = folder.find_last_of('/', folder.size() - 2);

@@ -56,7 +56,7 @@ void DrawMark(SDL_Surface* s, int left, int top, int size, bool dot, SDL_Color c
                     else
                         covered += std::min(SegmentDistance(px, py, 0.22, 0.52, 0.42, 0.72),
                                             SegmentDistance(px, py, 0.42, 0.72, 0.8, 0.3))
-                                   <= 0.065;
+                            <= 0.065;
                 }
             }
             if (covered == 0 || left + x < 0 || top + y < 0 || left + x >= s->w || top + y >= s->h)
@@ -196,9 +196,9 @@ int PopupMenuWindow::Track(const TMenuItem& items, TForm* owner, TPoint where)
     }
 
     IgnoreLateWakeups();
-    SdlWindow window(SDL_CreateWindow("", x, y, width, height,
-                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU
-                                          | SDL_WINDOW_SKIP_TASKBAR));
+    SdlWindow window(
+        SDL_CreateWindow("", x, y, width, height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR));
     if (!window)
         ThrowSdlError("Cannot open the menu");
     const Uint32 id = SDL_GetWindowID(window.get());

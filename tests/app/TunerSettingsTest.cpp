@@ -14,8 +14,9 @@ protected:
     void SetUp() override
     {
         folder_ = std::filesystem::temp_directory_path()
-                  / ("vt-settings-" + std::to_string(std::hash<std::string>{}(
-                                          testing::UnitTest::GetInstance()->current_test_info()->name())));
+            / ("vt-settings-"
+               + std::to_string(
+                   std::hash<std::string>{}(testing::UnitTest::GetInstance()->current_test_info()->name())));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }
@@ -45,22 +46,32 @@ TEST_F(TunerSettingsTest, GoodBrokenAndOutOfRangeFiles)
         const char* note; // "" for none; else a part of it
     } cases[] = {
         {"good", "[Tuning]\nA4=442\nTemperament=equal\nHold=true\n", {442, TTemperament::Equal, true}, ""},
-        {"spaces and CRLF", "[Tuning]\r\n  A4 = 415.5 \r\nTemperament= pure\r\n", {415.5, TTemperament::Pure, false},
+        {"spaces and CRLF",
+         "[Tuning]\r\n  A4 = 415.5 \r\nTemperament= pure\r\n",
+         {415.5, TTemperament::Pure, false},
          ""},
-        {"comments and other sections", "; mine\n[Window]\nA4=500\n[Tuning]\n# ok\nA4=430\n",
-         {430, TTemperament::Pure, false}, ""},
+        {"comments and other sections",
+         "; mine\n[Window]\nA4=500\n[Tuning]\n# ok\nA4=430\n",
+         {430, TTemperament::Pure, false},
+         ""},
         {"empty", "", {}, ""},
         {"only the A", "[Tuning]\nA4=466\n", {466, TTemperament::Pure, false}, ""},
-        {"A out of range", "[Tuning]\nA4=500\nTemperament=equal\n", {440, TTemperament::Equal, false},
+        {"A out of range",
+         "[Tuning]\nA4=500\nTemperament=equal\n",
+         {440, TTemperament::Equal, false},
          "A4 '500' is not a pitch from 392 to 494 Hz"},
         {"A below range", "[Tuning]\nA4=391.9\n", {}, "A4 '391.9'"},
         {"A not a number", "[Tuning]\nA4=loud\nHold=true\n", {440, TTemperament::Pure, true}, "A4 'loud'"},
         {"A with two decimals", "[Tuning]\nA4=442.25\n", {}, "A4 '442.25'"},
-        {"unknown temperament", "[Tuning]\nA4=442\nTemperament=meantone\n", {442, TTemperament::Pure, false},
+        {"unknown temperament",
+         "[Tuning]\nA4=442\nTemperament=meantone\n",
+         {442, TTemperament::Pure, false},
          "Temperament 'meantone'"},
         {"hold not a truth", "[Tuning]\nHold=1\n", {}, "Hold '1'"},
         {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), {}, "line 1 is not a setting"},
-        {"a long value cut in the note", "[Tuning]\nA4=" + std::string(5000, '9') + "\n", {},
+        {"a long value cut in the note",
+         "[Tuning]\nA4=" + std::string(5000, '9') + "\n",
+         {},
          "A4 '999999999999999999999999...'"},
         {"too long to be ours", "[Tuning]\nA4=442\n" + std::string(70000, ';'), {}, "too long"},
     };

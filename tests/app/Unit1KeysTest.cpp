@@ -113,10 +113,10 @@ TEST_F(Unit1Keys, LettersAndDigitsPlayTheirStringsAtTheTuningAndEscapeSilences)
         double frequency;
         double nominal;
     } cases[] = {
-        {SDLK_g, KMOD_NONE, "g.wav", 196.8886, 195.5556}, {SDLK_d, KMOD_LSHIFT, "d1.wav", 294.9996, 293.3333},
-        {SDLK_a, KMOD_CAPS, "a1.wav", 442.0, 440.0},      {SDLK_e, KMOD_NONE, "e2.wav", 662.2517, 660.0},
-        {SDLK_1, KMOD_NONE, "g.wav", 196.8886, 195.5556}, {SDLK_2, KMOD_NONE, "d1.wav", 294.9996, 293.3333},
-        {SDLK_3, KMOD_NONE, "a1.wav", 442.0, 440.0},      {SDLK_4, KMOD_NONE, "e2.wav", 662.2517, 660.0},
+        {SDLK_g, KMOD_NONE, "g.wav", 196.8886, 195.5556},    {SDLK_d, KMOD_LSHIFT, "d1.wav", 294.9996, 293.3333},
+        {SDLK_a, KMOD_CAPS, "a1.wav", 442.0, 440.0},         {SDLK_e, KMOD_NONE, "e2.wav", 662.2517, 660.0},
+        {SDLK_1, KMOD_NONE, "g.wav", 196.8886, 195.5556},    {SDLK_2, KMOD_NONE, "d1.wav", 294.9996, 293.3333},
+        {SDLK_3, KMOD_NONE, "a1.wav", 442.0, 440.0},         {SDLK_4, KMOD_NONE, "e2.wav", 662.2517, 660.0},
         {SDLK_KP_1, KMOD_NONE, "g.wav", 196.8886, 195.5556},
     };
     for (const Case& c : cases) {

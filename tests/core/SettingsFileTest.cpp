@@ -5,7 +5,8 @@
 TEST(SettingsFile, ParsesSectionsKeysAndValues)
 {
     SettingsFile file("unused");
-    const std::vector<std::string> problems = file.Parse("top=1\n[A]\nx = 1 \n[B]\nx=2\n= no key\nnot a line\n[A]\ny=\n");
+    const std::vector<std::string> problems
+        = file.Parse("top=1\n[A]\nx = 1 \n[B]\nx=2\n= no key\nnot a line\n[A]\ny=\n");
     EXPECT_EQ(problems, (std::vector<std::string>{"line 6 is not a setting", "line 7 is not a setting"}));
     EXPECT_EQ(file.ReadString("", "top"), String("1"));
     EXPECT_EQ(file.ReadString("A", "x"), String("1"));
