@@ -4,19 +4,6 @@
 
 #include <utility>
 
-namespace {
-
-std::string_view Trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
-
 SettingsFile::SettingsFile(String fileName)
     : fileName_(std::move(fileName))
 {
@@ -51,12 +38,12 @@ std::vector<std::string> SettingsFile::Parse(std::string_view text)
     while (!text.empty()) {
         ++lineNumber;
         const auto end = text.find('\n');
-        const std::string_view line = Trim(text.substr(0, end));
+        const std::string_view line = TrimSpaces(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[' && line.back() == ']') {
-            section = String::FromBytes(Trim(line.substr(1, line.size() - 2)));
+            section = String::FromBytes(TrimSpaces(line.substr(1, line.size() - 2)));
             continue;
         }
         const auto equals = line.find('=');
@@ -64,8 +51,8 @@ std::vector<std::string> SettingsFile::Parse(std::string_view text)
             problems.push_back("line " + std::to_string(lineNumber) + " is not a setting");
             continue;
         }
-        WriteString(section, String::FromBytes(Trim(line.substr(0, equals))),
-                    String::FromBytes(Trim(line.substr(equals + 1))));
+        WriteString(section, String::FromBytes(TrimSpaces(line.substr(0, equals))),
+                    String::FromBytes(TrimSpaces(line.substr(equals + 1))));
     }
     return problems;
 }
