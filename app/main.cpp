@@ -1,8 +1,12 @@
+#include "CommandLine.h"
 #include "Unit1.h"
 #include "forms/TApplication.h"
 
 int main()
 {
+    // --help, --version and a bad option end the run here, before any window opens.
+    if (const CommandLine options = CommandLine::Read(); options.Action != CommandLine::Run)
+        return options.Report();
     try {
         Application->Initialize();
         Application->MainFormOnTaskBar = true;

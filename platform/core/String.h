@@ -58,3 +58,6 @@ private:
 
     std::u16string text_;
 };
+
+// The text without the spaces, tabs and carriage returns around it.
+std::string_view TrimSpaces(std::string_view text);

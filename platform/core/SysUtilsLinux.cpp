@@ -2,6 +2,7 @@
 #include "core/SysUtilsLinux.h"
 
 #include <string>
+#include <vector>
 
 #include <locale.h>
 #include <unistd.h>
@@ -20,7 +21,35 @@ locale_t UnicodeLocale()
     return locale;
 }
 
+std::vector<std::string>& Arguments()
+{
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
+// glibc hands every initialiser in .init_array the program's arguments, so they are kept here
+// without the entry point having to pass them on.
+void KeepArguments(int argc, char** argv, char**)
+{
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        Arguments().emplace_back(argv[i]);
+}
+
+[[gnu::used, gnu::section(".init_array")]] void (*g_keepArguments)(int, char**, char**) = KeepArguments;
+
 } // namespace
+
+int ParamCount()
+{
+    return Arguments().empty() ? 0 : static_cast<int>(Arguments().size()) - 1;
+}
+
+String ParamStr(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= Arguments().size())
+        return String();
+    return String::FromBytes(Arguments()[static_cast<std::size_t>(index)]);
+}
 
 bool IsPathDelimiter(char16_t c)
 {

@@ -4,6 +4,45 @@
 #include <string>
 
 #include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LocalFreeDeleter {
+    void operator()(LPWSTR* p) const { LocalFree(p); }
+};
+
+const std::vector<String>& Arguments()
+{
+    static const std::vector<String> arguments = [] {
+        std::vector<String> split;
+        int count = 0;
+        std::unique_ptr<LPWSTR, LocalFreeDeleter> argv(CommandLineToArgvW(GetCommandLineW(), &count));
+        for (int i = 0; argv && i < count; ++i)
+            // wchar_t is UTF-16 here, as String is.
+            split.emplace_back(std::u16string(reinterpret_cast<const char16_t*>(argv.get()[i])));
+        return split;
+    }();
+    return arguments;
+}
+
+} // namespace
+
+int ParamCount()
+{
+    return Arguments().empty() ? 0 : static_cast<int>(Arguments().size()) - 1;
+}
+
+String ParamStr(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= Arguments().size())
+        return String();
+    return Arguments()[static_cast<std::size_t>(index)];
+}
 
 bool IsPathDelimiter(char16_t c)
 {

@@ -1,20 +1,13 @@
 #include "forms/DisplayScale.h"
 
+#include "core/String.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-std::string_view Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
 
 // The whole text as a number, or NaN when anything else is in it.
 double Number(std::string_view text)
@@ -49,8 +42,8 @@ std::string_view DisplayScale::XftDpi(std::string_view resources)
         const std::string_view line = resources.substr(0, end);
         resources = end == std::string_view::npos ? std::string_view() : resources.substr(end + 1);
         const auto colon = line.find(':');
-        if (colon != std::string_view::npos && Trim(line.substr(0, colon)) == "Xft.dpi")
-            return Trim(line.substr(colon + 1));
+        if (colon != std::string_view::npos && TrimSpaces(line.substr(0, colon)) == "Xft.dpi")
+            return TrimSpaces(line.substr(colon + 1));
     }
     return {};
 }
@@ -59,7 +52,7 @@ double DisplayScale::FromX11Settings(const char* gdkScale, std::string_view reso
 {
     // GTK lets a set GDK_SCALE decide alone, so a broken one gives 1 rather than Xft.dpi.
     if (gdkScale && *gdkScale) {
-        const double scale = Number(Trim(gdkScale));
+        const double scale = Number(TrimSpaces(gdkScale));
         return scale == std::floor(scale) ? Sane(scale) : 1;
     }
     const std::string_view dpi = XftDpi(resources);

@@ -130,6 +130,7 @@ void ShowWindow(const String& caption, const String& text, TForm* owner)
 {
     TApplication::InitializeVideo();
     SdlSurface picture = RenderErrorBox(text);
+    IgnoreLateWakeups();
     SdlWindow window(SDL_CreateWindow(caption.ToUtf8().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       picture->w, picture->h, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR));
     if (!window)
@@ -167,11 +168,9 @@ void ShowWindow(const String& caption, const String& text, TForm* owner)
                     paint();
                 else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                     done = true;
-            } else if (owner && event.window.windowID == owner->WindowID()
-                       && (event.window.event == SDL_WINDOWEVENT_EXPOSED
-                           || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            } else {
                 // The owner keeps its picture while the box is up, but takes no input.
-                FormWindow::HandleEvent(*owner, event);
+                RepaintOwner(owner, event);
             }
             break;
         case SDL_KEYDOWN:
@@ -191,15 +190,9 @@ void ShowWindow(const String& caption, const String& text, TForm* owner)
         }
     }
     window.reset();
-    // The box showed the arrow; the owner shows its own cursor again where the pointer is now.
-    if (owner)
-        FormWindow::RestoreCursor(*owner);
-    // A quit request that arrived while the box was up belongs to the main loop.
-    if (quitRequested) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    }
+    // The box showed the arrow, and a quit request that arrived while it was up belongs to the
+    // main loop.
+    EndModal(owner, quitRequested);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "forms/FormWindow.h"
 
-#include <SDL_syswm.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -11,14 +10,7 @@ namespace {
 
 HWND OwnerWindow(TForm* owner)
 {
-    SDL_Window* window = owner ? FormWindow::Handle(*owner) : nullptr;
-    if (!window)
-        return nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
-        return nullptr;
-    return info.info.win.window;
+    return static_cast<HWND>(FormWindow::SystemHandle(owner));
 }
 
 } // namespace

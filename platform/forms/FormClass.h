@@ -21,14 +21,20 @@ struct FormClass {
         std::string_view name;
         TMouseEvent (*bind)(TForm& form);
     };
+    struct KeyHandler {
+        std::string_view name;
+        TKeyEvent (*bind)(TForm& form);
+    };
 
     std::string_view name;
     std::vector<Field> fields;
     std::vector<MouseHandler> mouseHandlers;
+    std::vector<KeyHandler> keyHandlers = {};
 };
 
 // Entries for a form class's table, written once per field and handler:
-//   PUBLISHED_FIELD(TForm1, Image1), PUBLISHED_MOUSE_HANDLER(TForm1, Shape1MouseDown)
+//   PUBLISHED_FIELD(TForm1, Image1), PUBLISHED_MOUSE_HANDLER(TForm1, Shape1MouseDown),
+//   PUBLISHED_KEY_HANDLER(TForm1, FormKeyDown)
 #define PUBLISHED_FIELD(FormType, Name)                                                                                \
     FormClass::Field                                                                                                   \
     {                                                                                                                  \
@@ -48,5 +54,14 @@ struct FormClass {
             return [self](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {             \
                 self->Name(Sender, Button, Shift, X, Y);                                                      \
             };                                                                                                \
+        }                \
+    }
+
+#define PUBLISHED_KEY_HANDLER(FormType, Name)                                                                          \
+    FormClass::KeyHandler                                                                                              \
+    {                                                                                                                  \
+#Name, [](TForm& form) -> TKeyEvent {                                                                 \
+            auto* self = &static_cast<FormType&>(form);                                                       \
+            return [self](TObject* Sender, WORD& Key, TShiftState Shift) { self->Name(Sender, Key, Shift); };  \
         }                \
     }

@@ -15,6 +15,11 @@ public:
     static void HandleEvent(TForm& form, const SDL_Event& event);
     // Sets the form's cursor afresh for where the pointer is, after another window changed it.
     static void RestoreCursor(TForm& form);
+    // Pixels per unit of the window system's coordinates for the form's window; 1 before it is shown.
+    static double PixelsPerPoint(const TForm& form);
+    // Windows: the form's window as the system knows it (an HWND), or null before it is shown
+    // (FormWindowWindows.cpp).
+    static void* SystemHandle(const TForm* form);
 
     SdlWindow window;
     SdlCursor handCursor;

@@ -194,6 +194,9 @@ void Dispatch(TApplication& application, const SDL_Event& event)
     case SDL_MOUSEBUTTONUP:
         windowId = event.button.windowID;
         break;
+    case SDL_KEYDOWN:
+        windowId = event.key.windowID;
+        break;
     default:
         return;
     }

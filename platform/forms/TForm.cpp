@@ -8,6 +8,7 @@
 #include "forms/TApplication.h"
 #include "forms/TImage.h"
 #include "forms/TShape.h"
+#include "forms/WindowTitle.h"
 #include "graphics/TCanvas.h"
 #include "layout/LayoutReader.h"
 #include "layout/LayoutValues.h"
@@ -78,6 +79,15 @@ TMouseEvent TForm::FindMouseHandler(std::string_view name)
 {
     if (formClass_)
         for (const FormClass::MouseHandler& handler : formClass_->mouseHandlers)
+            if (handler.name == name)
+                return handler.bind(*this);
+    return {};
+}
+
+TKeyEvent TForm::FindKeyHandler(std::string_view name)
+{
+    if (formClass_)
+        for (const FormClass::KeyHandler& handler : formClass_->keyHandlers)
             if (handler.name == name)
                 return handler.bind(*this);
     return {};
@@ -164,10 +174,36 @@ void TForm::ScaleTo(double scale)
 void TForm::Show()
 {
     CreateWindow();
-    SDL_SetWindowTitle(window_->window.get(), Caption.ToUtf8().c_str());
+    SetWindowTitle(window_->window.get(), Caption);
     SDL_ShowWindow(window_->window.get());
     visible_ = true;
     Paint();
+}
+
+void TForm::SetCaption(const String& caption)
+{
+    Caption = caption;
+    if (window_)
+        SetWindowTitle(window_->window.get(), Caption);
+}
+
+TPoint TForm::ClientToScreen(TPoint point) const
+{
+    if (!window_)
+        return point;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_->window.get(), &x, &y);
+    const double points = 1 / window_->pixelsPerPoint;
+    return {x + Scaling::Edge(point.X, points), y + Scaling::Edge(point.Y, points)};
+}
+
+std::optional<TPoint> TForm::PointerPosition() const
+{
+    if (!window_ || SDL_GetMouseFocus() != window_->window.get())
+        return std::nullopt;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return TPoint{window_->ToPixels(x), window_->ToPixels(y)};
 }
 
 void TForm::Hide()
@@ -233,9 +269,87 @@ void TForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
         control->MouseDown(button, shift, x - control->Left, y - control->Top);
 }
 
+void TForm::KeyDown(WORD key, TShiftState shift)
+{
+    // The handler may close the form, so a copy of it is called.
+    if (TKeyEvent handler = OnKeyDown)
+        handler(this, key, shift);
+}
+
+namespace {
+
+// The virtual-key code of an SDL key: letters and digits by the key's own character in the
+// keyboard's layout, whatever the shift state.
+WORD VirtualKey(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<WORD>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<WORD>('0' + (key - SDLK_0));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return static_cast<WORD>(VK_NUMPAD0 + 1 + (key - SDLK_KP_1));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return static_cast<WORD>(VK_F1 + (key - SDLK_F1));
+    switch (key) {
+    case SDLK_KP_0:
+        return VK_NUMPAD0;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_APPLICATION:
+    case SDLK_MENU:
+        return VK_APPS;
+    default:
+        return 0;
+    }
+}
+
+TShiftState ModifierState(Uint16 mods)
+{
+    TShiftState shift;
+    if (mods & KMOD_SHIFT)
+        shift << ssShift;
+    if (mods & KMOD_CTRL)
+        shift << ssCtrl;
+    if (mods & KMOD_ALT)
+        shift << ssAlt;
+    return shift;
+}
+
+} // namespace
+
 SDL_Window* FormWindow::Handle(const TForm& form)
 {
     return form.window_ ? form.window_->window.get() : nullptr;
+}
+
+double FormWindow::PixelsPerPoint(const TForm& form)
+{
+    return form.window_ ? form.window_->pixelsPerPoint : 1;
 }
 
 void FormWindow::RestoreCursor(TForm& form)
@@ -304,18 +418,16 @@ void FormWindow::HandleEvent(TForm& form, const SDL_Event& event)
         default:
             return;
         }
-        const SDL_Keymod mods = SDL_GetModState();
-        if (mods & KMOD_SHIFT)
-            shift << ssShift;
-        if (mods & KMOD_CTRL)
-            shift << ssCtrl;
-        if (mods & KMOD_ALT)
-            shift << ssAlt;
+        shift.bits |= ModifierState(static_cast<Uint16>(SDL_GetModState())).bits;
         if (press.clicks >= 2)
             shift << ssDouble;
         form.MouseDown(button, shift, form.window_->ToPixels(press.x), form.window_->ToPixels(press.y));
         break;
     }
+    case SDL_KEYDOWN:
+        if (const WORD key = VirtualKey(event.key.keysym.sym))
+            form.KeyDown(key, ModifierState(event.key.keysym.mod));
+        break;
     }
 }
 
@@ -358,6 +470,7 @@ const PropertyEntry kFormProperties[] = {
                                      {"biHelp", biHelp}})),
     PROPERTY(TForm, "PixelsPerInch", self.PixelsPerInch = Int(v, 1, 10000)),
     PROPERTY(TForm, "TextHeight", self.TextHeight = Int(v, 1, 10000)),
+    PROPERTY(TForm, "OnKeyDown", self.OnKeyDown = KeyHandler(v, context)),
 };
 const ComponentClass kFormClass{"TForm", nullptr, kFormProperties, nullptr};
 

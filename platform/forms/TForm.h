@@ -5,6 +5,7 @@
 #include "layout/ComponentClass.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
@@ -39,6 +40,12 @@ public:
     void Close();
     bool Visible() const { return visible_; }
     void Invalidate();
+    // Sets the caption, on the window too when it is there.
+    void SetCaption(const String& caption);
+    // A point of the client area in the screen's coordinates, as the window system counts them.
+    TPoint ClientToScreen(TPoint point) const;
+    // Where the pointer is over the client area; nothing when it is elsewhere.
+    std::optional<TPoint> PointerPosition() const;
 
     const std::vector<TControl*>& Controls() const { return controls_; }
     // The topmost visible control at client coordinates (x, y), or null.
@@ -65,6 +72,8 @@ public:
     int PixelsPerInch = 96;
     int TextHeight = 13;
     bool OldCreateOrder = false;
+    // A key pressed while the window has the keyboard focus; a key held down repeats.
+    TKeyEvent OnKeyDown;
 
     static const ComponentClass& Class();
     // Makes the framework's own controls known to the layout reader; ReadLayout does this
@@ -88,6 +97,7 @@ private:
     void Paint();
     void UpdateCursor(int x, int y);
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void KeyDown(WORD key, TShiftState shift);
 
     // LayoutContext
     std::string_view LayoutClassName() const override;
@@ -96,6 +106,7 @@ private:
     void InsertComponent(TComponent& component) override;
     std::string BindField(std::string_view name, TComponent& component) override;
     TMouseEvent FindMouseHandler(std::string_view name) override;
+    TKeyEvent FindKeyHandler(std::string_view name) override;
 
     const FormClass* formClass_ = nullptr;
     std::vector<TControl*> controls_;

@@ -20,6 +20,13 @@ void TImage::Paint(TCanvas& canvas)
     }
 }
 
+void TImage::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    // As a shape's: the handler may destroy this image, so a copy of it is called.
+    if (TMouseEvent handler = OnMouseDown)
+        handler(this, button, shift, x, y);
+}
+
 using namespace LayoutValues;
 
 namespace {
@@ -39,6 +46,7 @@ const PropertyEntry kImageProperties[] = {
     PROPERTY(TImage, "Center", self.Center = Bool(v)),
     PROPERTY(TImage, "Proportional", self.Proportional = Bool(v)),
     PROPERTY(TImage, "Transparent", self.Transparent = Bool(v)),
+    PROPERTY(TImage, "OnMouseDown", self.OnMouseDown = MouseHandler(v, context)),
 };
 const ComponentClass kImageClass{"TImage", [](TComponent* owner) -> TComponent* { return new TImage(owner); },
                                  kImageProperties, &TControl::Class()};

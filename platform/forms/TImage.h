@@ -13,10 +13,12 @@ public:
     static const ComponentClass& Class();
 
     void Paint(TCanvas& canvas) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
     TPicture Picture;
     bool Stretch = false;
     bool Center = false;
     bool Proportional = false;
     bool Transparent = false;
+    TMouseEvent OnMouseDown;
 };

@@ -24,16 +24,6 @@ using namespace LayoutValues;
 
 namespace {
 
-TMouseEvent Handler(const LayoutValue& v, LayoutContext& context)
-{
-    if (v.kind != LayoutValue::Kind::Identifier)
-        Unexpected(v, "a handler name");
-    TMouseEvent handler = context.FindMouseHandler(v.identifier);
-    if (!handler)
-        throw EReadError(String(std::string(context.LayoutClassName()) + " has no handler " + v.identifier));
-    return handler;
-}
-
 const PropertyEntry kShapeProperties[] = {
     PROPERTY(TShape, "Shape", self.Shape = Enum<TShapeType>(v, {{"stRectangle", stRectangle}})),
     PROPERTY(TShape, "Brush.Style",
@@ -42,7 +32,7 @@ const PropertyEntry kShapeProperties[] = {
     PROPERTY(TShape, "Pen.Style", self.Pen.Style = Enum<TPenStyle>(v, {{"psSolid", psSolid}, {"psClear", psClear}})),
     PROPERTY(TShape, "Pen.Color", self.Pen.Color = Color(v)),
     PROPERTY(TShape, "Pen.Width", self.Pen.Width = Int(v, 0, 100)),
-    PROPERTY(TShape, "OnMouseDown", self.OnMouseDown = Handler(v, context)),
+    PROPERTY(TShape, "OnMouseDown", self.OnMouseDown = MouseHandler(v, context)),
 };
 const ComponentClass kShapeClass{"TShape", [](TComponent* owner) -> TComponent* { return new TShape(owner); },
                                  kShapeProperties, &TControl::Class()};

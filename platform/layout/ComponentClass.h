@@ -50,4 +50,6 @@ public:
     virtual std::string BindField(std::string_view name, TComponent& component) = 0;
     // The root's published handler of that name; empty when there is none.
     virtual TMouseEvent FindMouseHandler(std::string_view name) = 0;
+    // The root's published key handler of that name; empty when there is none.
+    virtual TKeyEvent FindKeyHandler(std::string_view) { return {}; }
 };

@@ -69,4 +69,29 @@ unsigned Set(const LayoutValue& value, std::initializer_list<std::pair<std::stri
     return bits;
 }
 
+namespace {
+
+template <class Event> Event Handler(const LayoutValue& value, LayoutContext& context, Event found)
+{
+    if (!found)
+        throw EReadError(String(std::string(context.LayoutClassName()) + " has no handler " + value.identifier));
+    return found;
+}
+
+} // namespace
+
+TMouseEvent MouseHandler(const LayoutValue& value, LayoutContext& context)
+{
+    if (value.kind != LayoutValue::Kind::Identifier)
+        Unexpected(value, "a handler name");
+    return Handler(value, context, context.FindMouseHandler(value.identifier));
+}
+
+TKeyEvent KeyHandler(const LayoutValue& value, LayoutContext& context)
+{
+    if (value.kind != LayoutValue::Kind::Identifier)
+        Unexpected(value, "a handler name");
+    return Handler(value, context, context.FindKeyHandler(value.identifier));
+}
+
 } // namespace LayoutValues

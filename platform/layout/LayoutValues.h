@@ -33,6 +33,10 @@ template <class E> E Enum(const LayoutValue& value, std::initializer_list<std::p
     Unexpected(value, expected);
 }
 
+// The root's handler of that name for a mouse or key event; throws when it publishes none.
+TMouseEvent MouseHandler(const LayoutValue& value, LayoutContext& context);
+TKeyEvent KeyHandler(const LayoutValue& value, LayoutContext& context);
+
 // A set of names, each a bit.
 unsigned Set(const LayoutValue& value, std::initializer_list<std::pair<std::string_view, unsigned>> names);
 

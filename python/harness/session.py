@@ -4,6 +4,8 @@ The sound server is PulseAudio, or PipeWire with its PulseAudio server when VT_S
 """
 
 import os
+import shutil
+import tempfile
 import unittest
 
 from . import audio, paths, png, servers, tuner
@@ -21,9 +23,13 @@ class Session:
         self.x = None
         self.prefix = None
         self._picture = None
+        self.config_home = None
 
     def start(self):
         try:
+            # The tuner remembers the player's choices in the user's configuration folder; each
+            # session has one of its own, so that no test reads another's or the user's own.
+            self.config_home = tempfile.mkdtemp(prefix="vt-config-")
             self.xvfb = servers.Xvfb().start()
             self.x = Display(self.xvfb.display)
             if self.with_sound:
@@ -49,9 +55,13 @@ class Session:
         if self.xvfb:
             self.xvfb.stop()
             self.xvfb = None
+        if self.config_home:
+            shutil.rmtree(self.config_home, ignore_errors=True)
+            self.config_home = None
 
     def env(self):
-        env = {"DISPLAY": self.xvfb.display, "SDL_AUDIODRIVER": "pulseaudio" if self.pulse else "dummy"}
+        env = {"DISPLAY": self.xvfb.display, "SDL_AUDIODRIVER": "pulseaudio" if self.pulse else "dummy",
+               "XDG_CONFIG_HOME": self.config_home}
         if self.pulse:
             env.update(self.pulse.env())
         if self.prefix:
@@ -69,6 +79,14 @@ class Session:
     def start_timeout(self):
         # Wine starts a program more slowly than Linux does.
         return 60 if paths.windows() else 20
+
+    def settings_file(self):
+        """Where the tuner keeps the player's choices in this session."""
+        if self.prefix:
+            user = os.environ.get("USER") or "root"
+            return os.path.join(self.prefix.path, "drive_c", "users", user, "AppData", "Roaming", "Violin Tuner",
+                                "settings.ini")
+        return os.path.join(self.config_home, "violin-tuner", "settings.ini")
 
     def picture(self):
         if self._picture is None:

@@ -28,6 +28,13 @@ TONE_FILE = {"G": "g.wav", "D": "d1.wav", "A": "a1.wav", "E": "e2.wav"}
 CAPTION = "小提琴校音软件1.0 作者:Lorvanek"
 
 
+def string_pitches(a4, temperament="pure"):
+    """Each string's frequency for a pitch of A4, with pure fifths or in equal temperament."""
+    if temperament == "equal":
+        return {name: a4 * 2 ** (semitones / 12) for name, semitones in (("G", -14), ("D", -7), ("A", 0), ("E", 7))}
+    return {"G": a4 * 4 / 9, "D": a4 * 2 / 3, "A": a4, "E": a4 * 3 / 2}
+
+
 def mark_centre(name):
     x, y = MARKS[name]
     return x + MARK_SIZE // 2, y + MARK_SIZE // 2
@@ -76,9 +83,10 @@ def _read(path):
 class Tuner:
     """One run of the tuner (or of its test-only variants) on a Session's servers."""
 
-    def __init__(self, session, exe=None, cwd=None, env=None, wrapper=None):
+    def __init__(self, session, exe=None, cwd=None, env=None, wrapper=None, args=()):
         self.session = session
         self.exe = exe or paths.tuner()
+        self.args = list(args)
         self.cwd = cwd
         self.extra_env = env or {}
         # Under Wine the session starts the Windows build through Wine, in its own prefix.
@@ -95,7 +103,7 @@ class Tuner:
         self.env = env
         fd, self.log_path = tempfile.mkstemp(prefix="vt-tuner-", suffix=".log")
         with os.fdopen(fd, "wb") as log:
-            self.proc = subprocess.Popen(self.wrapper + [self.exe], cwd=self.cwd, env=env, stdin=subprocess.DEVNULL,
+            self.proc = subprocess.Popen(self.wrapper + [self.exe] + self.args, cwd=self.cwd, env=env, stdin=subprocess.DEVNULL,
                                          stdout=log, stderr=log)
         return self
 
@@ -199,6 +207,23 @@ class Tuner:
 
     def press(self, mark, button=1, hold=0.03):
         return self.press_at(*mark_centre(mark), button=button, hold=hold)
+
+    def key(self, keysym_name, modifiers=()):
+        """Presses a key with the window focused, as a player at the keyboard does."""
+        self.session.x.focus(self.window)
+        self.session.x.key(keysym_name, modifiers=modifiers)
+
+    def caption(self):
+        return self.session.x.window_name(self.window)
+
+    def wait_caption(self, expected, timeout=5):
+        """Waits for the caption to read `expected`; returns the caption it has at the end."""
+        return wait_for(lambda: self.caption() == expected and expected, timeout) or self.caption()
+
+    def popup(self, timeout=5):
+        """The window of the tuner's open popup menu, waited for; None when none opens."""
+        found = wait_for(lambda: [w for w in self.windows() if w != self.window], timeout)
+        return found[0] if found else None
 
     def close(self):
         self.session.x.send_delete_window(self.window)

@@ -194,6 +194,7 @@ _XTestFakeMotionEvent = _proto(_xtst, "XTestFakeMotionEvent", ctypes.c_int, _dp,
                                ctypes.c_int, ctypes.c_ulong)
 _XTestFakeButtonEvent = _proto(_xtst, "XTestFakeButtonEvent", ctypes.c_int, _dp, ctypes.c_uint, ctypes.c_int,
                                ctypes.c_ulong)
+_XSetInputFocus = _proto(_x11, "XSetInputFocus", ctypes.c_int, _dp, Window, ctypes.c_int, ctypes.c_ulong)
 _XTestFakeKeyEvent = _proto(_xtst, "XTestFakeKeyEvent", ctypes.c_int, _dp, ctypes.c_uint, ctypes.c_int,
                             ctypes.c_ulong)
 
@@ -527,18 +528,32 @@ class Display:
         self.button(number, False)
         return t
 
-    def key(self, keysym_name, hold=0.03):
+    def _keycode(self, keysym_name):
         keysym = _XStringToKeysym(keysym_name.encode())
         if not keysym:
             raise XError("unknown keysym %s" % keysym_name)
         code = _XKeysymToKeycode(self._dpy, keysym)
         if not code:
             raise XError("no keycode for %s" % keysym_name)
+        return code
+
+    def key(self, keysym_name, hold=0.03, modifiers=()):
+        """Presses and releases a key, with modifier keys (keysym names such as Shift_L) held round it."""
+        held = [self._keycode(m) for m in modifiers]
+        code = self._keycode(keysym_name)
+        for m in held:
+            _XTestFakeKeyEvent(self._dpy, m, 1, 0)
         _XTestFakeKeyEvent(self._dpy, code, 1, 0)
         self.sync()
         time.sleep(hold)
         _XTestFakeKeyEvent(self._dpy, code, 0, 0)
+        for m in reversed(held):
+            _XTestFakeKeyEvent(self._dpy, m, 0, 0)
         self.sync()
+
+    def focus(self, window):
+        """Gives the window the keyboard focus, as a window manager does when it is clicked."""
+        self._checked(lambda: _XSetInputFocus(self._dpy, window, 2, 0))  # RevertToParent, CurrentTime
 
 
 class CursorShape(tuple):

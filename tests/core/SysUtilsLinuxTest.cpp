@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -44,4 +46,19 @@ TEST(SysUtils, ReadLinkTargetIsEmptyForWhatIsNoLink)
     EXPECT_EQ(ReadLinkTarget(String::FromBytes(dir.path())), String());
     EXPECT_EQ(ReadLinkTarget(String::FromBytes(dir.path() + "/missing")), String());
     EXPECT_EQ(ReadLinkTarget(""), String());
+}
+
+// The arguments are kept before main runs, without it passing them on, as the kernel gave them.
+TEST(SysUtilsLinux, ParamStrGivesTheArgumentsTheProgramWasStartedWith)
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(in, argument, '\0');)
+        arguments.push_back(argument);
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(ParamCount(), static_cast<int>(arguments.size()) - 1);
+    for (int i = 0; i <= ParamCount(); ++i)
+        EXPECT_EQ(ParamStr(i).ToBytes(), arguments[static_cast<std::size_t>(i)]) << i;
+    EXPECT_TRUE(ParamStr(ParamCount() + 1).IsEmpty());
+    EXPECT_TRUE(ParamStr(-1).IsEmpty());
 }
