@@ -28,7 +28,9 @@ protected:
     // The settings go to a folder of the test's own, wherever the platform looks for them.
     void SetUp() override
     {
-        config_ = std::filesystem::temp_directory_path() / "vt-unit1-keys";
+        // CTest runs each case as a process of its own, side by side: each needs its own folder.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        config_ = std::filesystem::temp_directory_path() / (std::string("vt-unit1-keys-") + test->name());
         std::filesystem::remove_all(config_);
         static std::string xdg, appData;
         xdg = "XDG_CONFIG_HOME=" + config_.string();
