@@ -80,7 +80,9 @@ class ControlsCase(session.TunerTestCase):
                 time.sleep(1.5)
         cap, tones = self.capture(act, tail=0.3)
         where = " (recording kept in %s)" % self.keep_capture(cap, name)
-        self.assertEqual(listen.notes(tones), list(MARKS), listen.describe(tones) + where)
+        # Away from A = 440 Hz the tones are no longer the default notes: each is judged by its
+        # own string's pitch alone.
+        self.assertEqual(len(tones), len(MARKS), listen.describe(tones) + where)
         for tone, mark in zip(tones, MARKS):
             with self.subTest(string=mark):
                 self.assertAlmostEqual(tone.freq, pitches[mark], delta=within_a_tenth_of_a_cent(pitches[mark]),
