@@ -108,6 +108,16 @@ void BM_HeldFourStringsPeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_HeldFourStringsPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The press durations' median and tail, or the error when the presses played nothing.
+void ReportPresses(benchmark::State& state, const TMediaPlayer& player, const std::vector<double>& micros)
+{
+    if (player.DeviceID() == 0)
+        state.SkipWithError("the press failed to open the tone");
+    state.counters["median_us"] = Median(micros);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["max_us"] = Percentile(micros, 1.0);
+}
+
 // The handler's duration, the output open and the file's samples already decoded once.
 void BM_PressHandler(benchmark::State& state)
 {
@@ -122,11 +132,7 @@ void BM_PressHandler(benchmark::State& state)
         LoopTimers::RunDue();
         state.ResumeTiming();
     }
-    if (player.DeviceID() == 0)
-        state.SkipWithError("the press failed to open the tone");
-    state.counters["median_us"] = Median(micros);
-    state.counters["p99_us"] = Percentile(micros, 0.99);
-    state.counters["max_us"] = Percentile(micros, 1.0);
+    ReportPresses(state, player, micros);
 }
 BENCHMARK(BM_PressHandler)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
@@ -161,11 +167,7 @@ void BM_PressHandlerTuned(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0) >= 2 ? 30 : 0));
         state.ResumeTiming();
     }
-    if (player.DeviceID() == 0)
-        state.SkipWithError("the press failed to open the tone");
-    state.counters["median_us"] = Median(micros);
-    state.counters["p99_us"] = Percentile(micros, 0.99);
-    state.counters["max_us"] = Percentile(micros, 1.0);
+    ReportPresses(state, player, micros);
 }
 BENCHMARK(BM_PressHandlerTuned)->ArgName("case")->DenseRange(0, 4)->Iterations(200)->Unit(benchmark::kMicrosecond);
 

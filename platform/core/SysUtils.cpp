@@ -1,6 +1,7 @@
 #include "core/SysUtils.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,21 @@ void AppendUtf16(std::u16string& out, char32_t c)
 }
 
 } // namespace
+
+// The platform's backend keeps the arguments the program was started with, its name first.
+const std::vector<String>& ProgramArguments();
+
+int ParamCount()
+{
+    return ProgramArguments().empty() ? 0 : static_cast<int>(ProgramArguments().size()) - 1;
+}
+
+String ParamStr(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= ProgramArguments().size())
+        return String();
+    return ProgramArguments()[static_cast<std::size_t>(index)];
+}
 
 String ExtractFilePath(const String& path)
 {

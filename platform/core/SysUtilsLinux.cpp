@@ -39,16 +39,15 @@ void KeepArguments(int argc, char** argv, char**)
 
 } // namespace
 
-int ParamCount()
+const std::vector<String>& ProgramArguments()
 {
-    return Arguments().empty() ? 0 : static_cast<int>(Arguments().size()) - 1;
-}
-
-String ParamStr(int index)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= Arguments().size())
-        return String();
-    return String::FromBytes(Arguments()[static_cast<std::size_t>(index)]);
+    static const std::vector<String> arguments = [] {
+        std::vector<String> converted;
+        for (const std::string& argument : Arguments())
+            converted.push_back(String::FromBytes(argument));
+        return converted;
+    }();
+    return arguments;
 }
 
 bool IsPathDelimiter(char16_t c)

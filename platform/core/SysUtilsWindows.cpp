@@ -16,7 +16,9 @@ struct LocalFreeDeleter {
     void operator()(LPWSTR* p) const { LocalFree(p); }
 };
 
-const std::vector<String>& Arguments()
+} // namespace
+
+const std::vector<String>& ProgramArguments()
 {
     static const std::vector<String> arguments = [] {
         std::vector<String> split;
@@ -28,20 +30,6 @@ const std::vector<String>& Arguments()
         return split;
     }();
     return arguments;
-}
-
-} // namespace
-
-int ParamCount()
-{
-    return Arguments().empty() ? 0 : static_cast<int>(Arguments().size()) - 1;
-}
-
-String ParamStr(int index)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= Arguments().size())
-        return String();
-    return Arguments()[static_cast<std::size_t>(index)];
 }
 
 bool IsPathDelimiter(char16_t c)
