@@ -32,14 +32,19 @@ def _png_size(path):
     return picture.width, picture.height
 
 
-def _desktop_keys(path):
-    keys = {}
+def _desktop_groups(path):
+    """The entry's keys by group: "Desktop Entry", then one "Desktop Action NAME" per action."""
+    groups = {}
+    keys = None
     with open(path, encoding="utf-8") as f:
         for line in f:
-            if "=" in line and not line.startswith("#"):
-                key, value = line.rstrip("\n").split("=", 1)
+            line = line.rstrip("\n")
+            if line.startswith("[") and line.endswith("]"):
+                keys = groups.setdefault(line[1:-1], {})
+            elif keys is not None and "=" in line and not line.startswith("#"):
+                key, value = line.split("=", 1)
                 keys[key] = value
-    return keys
+    return groups
 
 
 def layout_problems(prefix):
@@ -68,9 +73,14 @@ def layout_problems(prefix):
             problems.append("the %d-pixel icon is %s" % (size, _png_size(icon)))
     entry = os.path.join(prefix, DESKTOP_ENTRY)
     if os.path.isfile(entry):
-        keys = _desktop_keys(entry)
+        groups = _desktop_groups(entry)
+        keys = groups.get("Desktop Entry", {})
         if keys.get("Exec") != "violin-tuner":
             problems.append("the desktop entry starts %r, not the launcher on PATH" % keys.get("Exec"))
+        for action in filter(None, keys.get("Actions", "").split(";")):
+            command = groups.get("Desktop Action " + action, {}).get("Exec", "")
+            if command.split(" ")[0] != "violin-tuner":
+                problems.append("the desktop action %s starts %r, not the launcher on PATH" % (action, command))
         if keys.get("Icon") != "violin-tuner":
             problems.append("the desktop entry names the icon %r, which is not installed" % keys.get("Icon"))
     metainfo = os.path.join(prefix, METAINFO)
