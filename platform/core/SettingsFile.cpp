@@ -91,7 +91,7 @@ std::string SettingsFile::Text() const
         if (!text.empty())
             text += '\n';
         if (!section->IsEmpty())
-            text += "[" + section->ToBytes() + "]\n";
+            text.append("[").append(section->ToBytes()).append("]\n");
         for (const Entry& entry : entries_)
             if (entry.section == *section)
                 text += entry.key.ToBytes() + "=" + entry.value.ToBytes() + "\n";
