@@ -59,7 +59,7 @@ CommandLine CommandLine::Parse(const std::vector<String>& arguments)
         if (takesValue && !value)
             return Failure(name.ToUtf8() + " needs a value");
         if (!takesValue && value)
-            return Failure("'" + name.ToUtf8() + "' takes no value");
+            return Failure(std::string("'").append(name.ToUtf8()).append("' takes no value"));
 
         if (name == String("--a4")) {
             result.A4 = Tuning::ParseA4(*value);

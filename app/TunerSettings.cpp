@@ -10,7 +10,7 @@ std::string Quoted(const String& value)
 {
     constexpr std::size_t kLongest = 24;
     const String shown = value.Length() > kLongest ? value.SubString(0, kLongest) + "..." : value;
-    return "'" + shown.ToUtf8() + "'";
+    return std::string("'").append(shown.ToUtf8()).append("'");
 }
 
 const String kSection = "Tuning";

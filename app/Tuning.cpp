@@ -29,7 +29,7 @@ String Tuning::FormatA4(double a4)
     const long tenths = std::lround(a4 * 10);
     std::string text = std::to_string(tenths / 10);
     if (tenths % 10 != 0)
-        text += "." + std::to_string(tenths % 10);
+        text.append(".").append(std::to_string(tenths % 10));
     return String(text);
 }
 
