@@ -243,8 +243,8 @@ void TForm1::ChooseA4(double a4)
         return;
     tuning_.A4 = remembered_.A4 = a4;
     UpdateCaption();
-    PrepareStrings();
     Remember();
+    PrepareStrings();
 }
 
 void TForm1::ChooseTemperament(TTemperament temperament)
@@ -253,8 +253,8 @@ void TForm1::ChooseTemperament(TTemperament temperament)
         return;
     tuning_.Temperament = remembered_.Temperament = temperament;
     UpdateCaption();
-    PrepareStrings();
     Remember();
+    PrepareStrings();
 }
 
 void TForm1::ChooseHold(bool hold)
@@ -262,8 +262,8 @@ void TForm1::ChooseHold(bool hold)
     if (hold == tuning_.Hold)
         return;
     tuning_.Hold = remembered_.Hold = hold;
-    PrepareStrings();
     Remember();
+    PrepareStrings();
 }
 
 void TForm1::ChooseDefault()
@@ -273,8 +273,8 @@ void TForm1::ChooseDefault()
     tuning_.A4 = remembered_.A4 = Tuning::kDefaultA4;
     tuning_.Temperament = remembered_.Temperament = TTemperament::Pure;
     UpdateCaption();
-    PrepareStrings();
     Remember();
+    PrepareStrings();
 }
 
 // A choice that cannot be written still holds for this run; the reason goes to the standard

@@ -56,6 +56,12 @@ class ControlsCase(session.TunerTestCase):
         except OSError:
             return None
 
+    def settings_holding(self, wanted):
+        """The settings file once it holds `wanted`, or as it is after 5 s: the tuner writes it just
+        after the caption changes, so a test that has seen the caption may still be early."""
+        wait_for(lambda: wanted in (self.read_settings() or b""), 5)
+        return self.read_settings() or b""
+
     def assertCaption(self, tuner, suffix):
         expected = CAPTION + suffix
         self.assertEqual(tuner.wait_caption(expected), expected)
@@ -145,7 +151,7 @@ class KeysTest(ControlsCase):
         t.key("Up")
         t.key("Up")
         self.assertCaption(t, DASH + "A = 442 Hz")
-        self.assertIn(b"A4=442\n", self.read_settings() or b"")
+        self.assertIn(b"A4=442\n", self.settings_holding(b"A4=442\n"))
         t.stop()
 
         t = self.show()
@@ -155,7 +161,7 @@ class KeysTest(ControlsCase):
         self.assertCaption(t, DASH + "A = 439 Hz")
         t.key("Up")
         self.assertCaption(t, "")
-        self.assertIn(b"A4=440\n", self.read_settings() or b"")
+        self.assertIn(b"A4=440\n", self.settings_holding(b"A4=440\n"))
 
     def test_a_stays_within_its_range(self):
         for a4, key in ((494, "Up"), (392, "Down")):
@@ -175,7 +181,7 @@ class KeysTest(ControlsCase):
         self.assertCaption(t, DASH + "A = 415 Hz, equal temperament")
         t.key("Up")
         self.assertCaption(t, DASH + "A = 416 Hz, equal temperament")
-        self.assertEqual(self.read_settings(), b"[Tuning]\nA4=416\nTemperament=pure\nHold=false\n")
+        self.assertEqual(self.settings_holding(b"A4=416\n"), b"[Tuning]\nA4=416\nTemperament=pure\nHold=false\n")
 
     def test_letter_and_number_keys_play_their_strings(self):
         t = self.show()
@@ -273,7 +279,7 @@ class MenuTest(ControlsCase):
             self.menu_key("Down")
         self.menu_key("Return")
         self.assertCaption(t, DASH + "A = 442 Hz")
-        self.assertIn(b"A4=442\n", self.read_settings() or b"")
+        self.assertIn(b"A4=442\n", self.settings_holding(b"A4=442\n"))
 
         menu = self.open_by(t, "right button")
         ox, oy = self.session.x.to_root(menu, 0, 0)
@@ -298,7 +304,7 @@ class MenuTest(ControlsCase):
         self.menu_key("End")
         self.menu_key("Return")
         self.assertCaption(t, "")
-        self.assertIn(b"A4=440\nTemperament=pure\n", self.read_settings() or b"")
+        self.assertIn(b"A4=440\nTemperament=pure\n", self.settings_holding(b"A4=440\nTemperament=pure\n"))
 
     def test_an_a_of_no_standard_shows_as_an_item_of_its_own(self):
         t = self.show(args=["--a4", "437"])
