@@ -60,10 +60,6 @@ TForm1::TForm1(TComponent* Owner)
         std::fprintf(stderr, "violin-tuner: %s\n", note.c_str());
     tuning_ = CommandLine::Read().Apply(remembered_);
     UpdateCaption();
-    // Away from the files' own pitch (which is just when the caption says so), the tones are
-    // tuned ahead of the first press too.
-    if (tuning_.ShowsInCaption())
-        PrepareStrings();
 }
 
 // Each string plays its tone from the file beside the executable, tuned to the current
