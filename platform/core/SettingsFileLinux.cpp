@@ -90,7 +90,7 @@ String SettingsStore::UserFolder(const String& programName)
 {
     std::string base;
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG base directories must be absolute; a relative one is ignored.
     if (config && config[0] == '/') {
         base = config;
     } else {

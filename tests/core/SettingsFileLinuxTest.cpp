@@ -86,7 +86,7 @@ TEST(SettingsFileLinux, TheFolderFollowsXdgConfigHome)
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(SettingsFile::UserFile("Violin Tuner", "settings.ini").ToUtf8(),
               "/home/player/.config/violin-tuner/settings.ini");
-    setenv("XDG_CONFIG_HOME", "relative", 1); // ignored, as the base directory specification says
+    setenv("XDG_CONFIG_HOME", "relative", 1); // not absolute, so ignored
     EXPECT_EQ(SettingsFile::UserFile("Violin Tuner", "settings.ini").ToUtf8(),
               "/home/player/.config/violin-tuner/settings.ini");
     unsetenv("XDG_CONFIG_HOME");
