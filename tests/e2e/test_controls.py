@@ -78,6 +78,16 @@ class ControlsCase(session.TunerTestCase):
         cap = rec.stop()
         return cap, listen.heard(cap)
 
+    def steady(self, cap, tone, where):
+        """The tone as measured for its pitch: under Wine on its longest stretch between dropouts,
+        since Wine's PulseAudio driver drops out now and then by itself and a dropout shifts a pitch
+        measured across it (the gap tests judge the dropouts)."""
+        if not paths.windows():
+            return tone
+        measured, gaps = listen.between_dropouts(cap, tone)
+        self.assertIsNotNone(measured, "no quarter second of %s without a dropout: %s%s" % (tone, gaps, where))
+        return measured
+
     def assertStringsAtPitch(self, tuner, pitches, name):
         """Presses each mark and checks its tone against `pitches`, one string after another."""
         def act(_rec):
@@ -91,6 +101,7 @@ class ControlsCase(session.TunerTestCase):
         self.assertEqual(len(tones), len(MARKS), listen.describe(tones) + where)
         for tone, mark in zip(tones, MARKS):
             with self.subTest(string=mark):
+                tone = self.steady(cap, tone, where)
                 self.assertAlmostEqual(tone.freq, pitches[mark], delta=within_a_tenth_of_a_cent(pitches[mark]),
                                        msg="%s is not at %.3f Hz%s" % (tone, pitches[mark], where))
 
