@@ -1,6 +1,8 @@
 #include "audio/SoundServer.h"
 
+#include "audio/WasapiOutput.h"
+
 std::unique_ptr<OutputBackend> MakeSoundServerOutput()
 {
-    return nullptr;
+    return std::make_unique<WasapiOutput>();
 }
