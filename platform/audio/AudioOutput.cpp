@@ -7,10 +7,13 @@
 
 namespace {
 
-// The sound server is tried first unless SDL_AUDIODRIVER asks for other drivers only (the
-// unit tests ask for SDL's dummy and disk drivers).
+// The sound server (on Windows the audio engine's own stream) is tried first unless
+// SDL_AUDIODRIVER asks for other drivers only (the unit tests ask for SDL's dummy and disk
+// drivers), or VT_AUDIO_OUTPUT=sdl asks for SDL's audio alone, for comparing the two.
 bool WantsSoundServer()
 {
+    if (const char* output = std::getenv("VT_AUDIO_OUTPUT"); output && std::string_view(output) == "sdl")
+        return false;
     const char* drivers = std::getenv("SDL_AUDIODRIVER");
     if (!drivers || !*drivers)
         return true;
@@ -18,7 +21,7 @@ bool WantsSoundServer()
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');
         const std::string_view name = rest.substr(0, comma);
-        if (name == "pulseaudio" || name == "pulse" || name == "pipewire")
+        if (name == "pulseaudio" || name == "pulse" || name == "pipewire" || name == "wasapi")
             return true;
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }

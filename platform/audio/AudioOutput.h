@@ -9,7 +9,8 @@
 #include <memory>
 
 // The program's one audio output. It plays through the desktop's sound server when one runs
-// (PulseOutput) and through SDL otherwise (SdlOutput): on plain ALSA, and whenever
+// (PulseOutput; on Windows the audio engine, WasapiOutput) and through SDL otherwise
+// (SdlOutput): on plain ALSA, where the engine's stream cannot be opened, and whenever
 // SDL_AUDIODRIVER names a driver other than the sound server's.
 //
 // An open output keeps a thread of its own awake, so it is opened on the first press and

@@ -12,17 +12,7 @@ namespace {
 // The system's own words for an error.
 AudioError SystemFailure(AudioError::Kind kind, DWORD error)
 {
-    wchar_t* text = nullptr;
-    const DWORD length
-        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::u16string words(reinterpret_cast<const char16_t*>(text ? text : L""), length);
-    LocalFree(text);
-    while (!words.empty() && (words.back() == u'\n' || words.back() == u'\r' || words.back() == u'.'))
-        words.pop_back();
-    if (words.empty())
-        words = u"error " + String(std::to_string(error)).u16();
-    return AudioError::FromLibrary(kind, nullptr, String(std::move(words)).ToUtf8().c_str());
+    return AudioError::FromLibrary(kind, nullptr, SystemErrorText(error).ToUtf8().c_str());
 }
 
 AudioError OpenError(DWORD error)

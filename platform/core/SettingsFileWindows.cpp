@@ -1,6 +1,7 @@
 #include "core/SettingsFile.h"
 
 #include "core/SysUtils.h"
+#include "core/SysUtilsWindows.h"
 
 #include <string>
 
@@ -14,22 +15,9 @@ std::wstring Wide(const String& text)
     return std::wstring(reinterpret_cast<const wchar_t*>(text.c_str()), text.Length());
 }
 
-String SystemText(DWORD error)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length
-        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::u16string text(reinterpret_cast<const char16_t*>(buffer ? buffer : L""), length);
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u'.'))
-        text.pop_back();
-    return text.empty() ? String("error " + std::to_string(error)) : String(std::move(text));
-}
-
 [[noreturn]] void ThrowLastError(const String& what)
 {
-    throw EInOutError(what + ": " + SystemText(GetLastError()));
+    throw EInOutError(what + ": " + SystemErrorText(GetLastError()));
 }
 
 struct Handle {

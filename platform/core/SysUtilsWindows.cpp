@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,4 +86,25 @@ String ExtendedLengthPath(const String& path)
     else
         prefixed = full;
     return String(std::u16string(reinterpret_cast<const char16_t*>(prefixed.data()), prefixed.size()));
+}
+
+String SystemErrorText(std::uint32_t code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length
+        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::u16string text(reinterpret_cast<const char16_t*>(buffer ? buffer : L""), buffer ? length : 0);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u'.'))
+        text.pop_back();
+    if (!text.empty())
+        return String(std::move(text));
+    // HRESULTs are read in hex everywhere they are documented.
+    if (code & 0x80000000u) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
+        return String("error ") + hex;
+    }
+    return String("error " + std::to_string(code));
 }

@@ -135,3 +135,21 @@ TEST(SysUtilsWindows, ExecutablePathIsWholeInAnyFolder)
     if (!notStarted.empty())
         GTEST_SKIP() << "the system started no program from the folder " << notStarted.front();
 }
+
+// The system's words for an error end without the message table's full stop and line break;
+// a code it has no words for is still named, an HRESULT in the hex it is documented in.
+TEST(SysUtilsWindows, ErrorCodesAreNamedInTheSystemsWords)
+{
+    const String missing = SystemErrorText(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(missing.IsEmpty());
+    const std::string text = missing.ToUtf8();
+    EXPECT_EQ(text.find_last_not_of(".\r\n"), text.size() - 1) << text;
+    EXPECT_NE(text.find("error 2"), 0u) << "the system has words for a missing file";
+
+    EXPECT_EQ(SystemErrorText(0x0000FFFEu).ToUtf8(), "error 65534");
+    // An HRESULT of the audio engine (AUDCLNT_E_DEVICE_INVALIDATED), in words or in hex.
+    const std::string invalidated = SystemErrorText(0x88890004u).ToUtf8();
+    ASSERT_FALSE(invalidated.empty());
+    EXPECT_NE(invalidated.back(), '.') << invalidated;
+    EXPECT_NE(invalidated, "error 2290679812") << "an HRESULT is named in hex";
+}
