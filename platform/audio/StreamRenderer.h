@@ -3,6 +3,7 @@
 #include "audio/AudioSink.h"
 #include "audio/VoiceMixer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,9 @@ public:
 
     // The next frame Render will produce.
     std::uint64_t WriteIndex() const { return writeIndex_; }
+    // The end of everything rendered since Reset, before any rewind: what the server may still
+    // hold of earlier renderings reaches this far.
+    std::uint64_t WrittenEnd() const { return std::max(writtenEnd_, writeIndex_); }
 
     // Renders the next `frames` frames of the stream.
     void Render(float* out, std::size_t frames) noexcept;
@@ -68,6 +72,7 @@ private:
 
     VoiceMixer mixer_;
     std::uint64_t writeIndex_ = 0;
+    std::uint64_t writtenEnd_ = 0;
     // The last Start or Stop happened here.
     std::uint64_t decided_ = 0;
     std::size_t startFrom_ = 0;
