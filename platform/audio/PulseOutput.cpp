@@ -116,9 +116,7 @@ public:
     {
         if (!Ready())
             return;
-        const std::uint64_t from = renderer_.WriteIndex();
-        const std::uint64_t end = std::max({renderer_.WrittenEnd(), QueueEnd(), from});
-        Fill(static_cast<std::size_t>(end - from) * kFrameBytes, PA_SEEK_ABSOLUTE);
+        Fill(static_cast<std::size_t>(renderer_.FramesToRewrite(QueueEnd())) * kFrameBytes, PA_SEEK_ABSOLUTE);
     }
 
 private:

@@ -75,7 +75,7 @@ std::uint64_t StreamRenderer::RewindTo(std::uint64_t index) noexcept
     if (count_ == 0)
         Reset();
     index = std::max({index, decided_, MarkAt(count_ - 1).index});
-    writtenEnd_ = WrittenEnd();
+    writtenEnd_ = std::max(writtenEnd_, writeIndex_);
     if (index < writeIndex_) {
         while (count_ > 1 && MarkAt(0).index > index) {
             newest_ = (newest_ + kHistoryBlocks - 1) % kHistoryBlocks;

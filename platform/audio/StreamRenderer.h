@@ -31,9 +31,12 @@ public:
 
     // The next frame Render will produce.
     std::uint64_t WriteIndex() const { return writeIndex_; }
-    // The end of everything rendered since Reset, before any rewind: what the server may still
-    // hold of earlier renderings reaches this far.
-    std::uint64_t WrittenEnd() const { return std::max(writtenEnd_, writeIndex_); }
+    // How far a rewrite renders from the write index: over everything rendered before, since a
+    // server keeps whatever a write at an index does not cover, and at least to `queueEnd`.
+    std::uint64_t FramesToRewrite(std::uint64_t queueEnd) const
+    {
+        return std::max({writtenEnd_, writeIndex_, queueEnd}) - writeIndex_;
+    }
 
     // Renders the next `frames` frames of the stream.
     void Render(float* out, std::size_t frames) noexcept;
@@ -72,6 +75,7 @@ private:
 
     VoiceMixer mixer_;
     std::uint64_t writeIndex_ = 0;
+    // The end of everything rendered since Reset.
     std::uint64_t writtenEnd_ = 0;
     // The last Start or Stop happened here.
     std::uint64_t decided_ = 0;
