@@ -317,7 +317,10 @@ protected:
     {
         AudioFixture::SetUp();
         AudioProbe::UseSink(nullptr);
-        ::setenv("SDL_AUDIODRIVER", "pulseaudio,dummy", 1);
+        // The sound server's output is tried only where SDL may use the server. putenv keeps the
+        // string, and MinGW has no setenv.
+        static char server[] = "SDL_AUDIODRIVER=pulseaudio,dummy";
+        putenv(server);
         auto counting = std::make_unique<CountingOutput>();
         output = counting.get();
         server_ = AudioProbe::UseServerOutput(std::move(counting));
@@ -326,7 +329,8 @@ protected:
     void TearDown() override
     {
         AudioProbe::UseServerOutput(std::move(server_));
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        static char dummy[] = "SDL_AUDIODRIVER=dummy";
+        putenv(dummy);
         AudioFixture::TearDown();
     }
 
