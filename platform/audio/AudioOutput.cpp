@@ -52,9 +52,9 @@ AudioOutput::~AudioOutput()
 
 void AudioOutput::Shutdown()
 {
-    if (releaseTimer_)
-        LoopTimers::Cancel(releaseTimer_);
-    releaseTimer_ = 0;
+    if (timer_)
+        LoopTimers::Cancel(timer_);
+    timer_ = 0;
     CloseDevice();
     sdl_.Shutdown();
 }
@@ -84,6 +84,8 @@ void AudioOutput::CloseDevice()
     if (active_)
         active_->Close();
     active_ = nullptr;
+    voice_ = 0;
+    stopping_ = false;
     // The output only refers to the buffer while it plays; it was just closed.
     current_.reset();
 }
@@ -97,11 +99,12 @@ AudioError AudioOutput::Acquire()
 {
     if (DeviceLost())
         CloseDevice();
-    if (!IsOpen()) {
-        if (const AudioError e = OpenDevice())
-            return e;
-    }
-    ScheduleRelease();
+    if (IsOpen())
+        return AudioError();
+    if (const AudioError e = OpenDevice())
+        return e;
+    // Opened and then never played, it is let go after the grace all the same.
+    ScheduleRelease(0);
     return AudioError();
 }
 
@@ -113,19 +116,30 @@ AudioError AudioOutput::Start(std::shared_ptr<const SoundBuffer> samples, std::s
             return e;
     }
     voice = nextVoice_++;
+    // The new voice fades out whatever sounded, a voice whose Stop waits for the end of the turn
+    // included: that Stop is done with this step.
     active_->Start(samples->data(), from, to, voice, options);
+    voice_ = voice;
+    stopping_ = false;
     // The old buffer may be freed now: the output no longer reads it.
     current_ = std::move(samples);
-    ScheduleRelease();
+    ScheduleRelease(to > from ? to - from : 0);
     return AudioError();
 }
 
 void AudioOutput::Stop(std::uint64_t voice)
 {
-    if (!active_ || !active_->Stop(voice))
+    if (!active_ || voice == 0 || voice != voice_ || stopping_)
         return;
-    current_.reset();
-    ScheduleRelease();
+    stopping_ = true;
+    Reschedule(LoopTimers::Clock::now());
+}
+
+void AudioOutput::StopNow()
+{
+    stopping_ = false;
+    if (active_ && active_->Stop(voice_))
+        current_.reset();
 }
 
 AudioSink::VoiceState AudioOutput::Query(std::uint64_t voice)
@@ -134,30 +148,47 @@ AudioSink::VoiceState AudioOutput::Query(std::uint64_t voice)
         return {};
     VoiceState state = active_->StateOf(voice);
     state.lost = DeviceLost();
+    // A voice whose Stop waits for the end of the turn no longer plays for its player.
+    if (stopping_ && voice == voice_ && state.current) {
+        state.playing = false;
+        state.framesLeft = 0;
+    }
     return state;
 }
 
-void AudioOutput::ScheduleRelease()
+void AudioOutput::ScheduleRelease(std::size_t framesLeft)
 {
     if (!IsOpen())
         return;
-    const VoiceState at = active_->StateOf(active_->CurrentVoice());
-    const std::size_t framesLeft = at.framesLeft + VoiceMixer::kFadeFrames;
-    const auto soundLeft = std::chrono::microseconds(framesLeft * 1'000'000 / kSampleRate);
-    if (releaseTimer_)
-        LoopTimers::Cancel(releaseTimer_);
-    releaseTimer_ = LoopTimers::Schedule(LoopTimers::Clock::now() + soundLeft + grace_, [this] {
-        releaseTimer_ = 0;
-        OnReleaseDeadline();
+    const std::uint64_t frames = std::uint64_t{framesLeft} + VoiceMixer::kFadeFrames;
+    const auto soundLeft = std::chrono::microseconds(frames * 1'000'000 / kSampleRate);
+    Reschedule(LoopTimers::Clock::now() + soundLeft + grace_);
+}
+
+void AudioOutput::Reschedule(LoopTimers::Clock::time_point when)
+{
+    if (timer_)
+        LoopTimers::Cancel(timer_);
+    timer_ = LoopTimers::Schedule(when, [this] {
+        timer_ = 0;
+        OnDeadline();
     });
 }
 
-void AudioOutput::OnReleaseDeadline()
+void AudioOutput::OnDeadline()
 {
-    // A lagging output may still be playing the tone; then wait for its new end.
-    if (IsOpen() && active_->StateOf(active_->CurrentVoice()).audible && !DeviceLost()) {
-        ScheduleRelease();
+    if (stopping_) {
+        StopNow();
+        ScheduleRelease(0);
         return;
+    }
+    // A lagging output may still be playing the tone; then wait for its new end.
+    if (IsOpen() && !DeviceLost()) {
+        const VoiceState at = active_->StateOf(active_->CurrentVoice());
+        if (at.audible) {
+            ScheduleRelease(at.framesLeft);
+            return;
+        }
     }
     CloseDevice();
 }

@@ -3,6 +3,7 @@
 #include "audio/AudioSink.h"
 #include "audio/SdlOutput.h"
 #include "audio/SoundServer.h"
+#include "core/LoopTimers.h"
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,11 @@
 // An open output keeps a thread of its own awake, so it is opened on the first press and
 // closed again a grace period after the last sound has ended; a press within the grace
 // reuses it and pays nothing. The closing runs from a LoopTimers deadline on the GUI thread.
+//
+// A press is a Stop of the old voice followed, in the same turn of the GUI thread, by the Start
+// of the new one. The output is asked for one step only: a Stop waits for the end of the turn,
+// and a Start before then takes its place, fading the old voice out in the same rewrite of the
+// sound server's queue. A Stop that nothing follows cuts at the end of the turn.
 // All methods are for the GUI thread.
 class AudioOutput final : public AudioSink {
 public:
@@ -47,15 +53,22 @@ private:
     AudioError OpenDevice();
     void CloseDevice();
     bool DeviceLost();
-    // Puts the release deadline `grace` after the sound that is now queued will have ended.
-    void ScheduleRelease();
-    void OnReleaseDeadline();
+    // Puts the deadline `grace` after `framesLeft` of sound and a fade from now.
+    void ScheduleRelease(std::size_t framesLeft);
+    void Reschedule(LoopTimers::Clock::time_point when);
+    // Cuts the voice whose Stop waited for the end of the turn, or lets the output go.
+    void OnDeadline();
+    void StopNow();
 
     SdlOutput sdl_;
     std::unique_ptr<OutputBackend> server_ = MakeSoundServerOutput();
     OutputBackend* active_ = nullptr;
     std::shared_ptr<const SoundBuffer> current_;
     std::uint64_t nextVoice_ = 1;
-    std::uint64_t releaseTimer_ = 0;
+    // The voice started last on the open output, and whether a Stop waits for the end of the turn.
+    std::uint64_t voice_ = 0;
+    bool stopping_ = false;
+    // The release deadline, or the end of the turn while a Stop waits.
+    std::uint64_t timer_ = 0;
     std::uint64_t deviceOpens_ = 0;
 };

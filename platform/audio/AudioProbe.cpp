@@ -24,6 +24,14 @@ std::uint64_t AudioProbe::DeviceOpens()
     return AudioOutput::Instance().deviceOpens_;
 }
 
+std::unique_ptr<OutputBackend> AudioProbe::UseServerOutput(std::unique_ptr<OutputBackend> output)
+{
+    AudioOutput& sink = AudioOutput::Instance();
+    sink.Shutdown();
+    std::swap(sink.server_, output);
+    return output;
+}
+
 bool AudioProbe::OnSoundServer()
 {
     const AudioOutput& output = AudioOutput::Instance();

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+
+class OutputBackend;
 
 // What the tests and benchmarks reach into the audio engine for; nothing in the program uses
 // it. All calls are for the GUI thread.
@@ -16,6 +19,9 @@ public:
     static std::chrono::milliseconds Grace();
     // How many times the output has been opened since start-up.
     static std::uint64_t DeviceOpens();
+    // The output tried first where a sound server runs is `output` from now on; returns the one
+    // it replaces. The output is shut down first.
+    static std::unique_ptr<OutputBackend> UseServerOutput(std::unique_ptr<OutputBackend> output);
     // True while the open output is a stream on the sound server.
     static bool OnSoundServer();
     // When the output first rendered samples of the voice started last (steady_clock

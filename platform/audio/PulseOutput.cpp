@@ -94,6 +94,8 @@ public:
     std::uint64_t ReadIndex() const;
     // Where a rewrite should start: far enough along that the server has not yet taken it.
     std::uint64_t RewriteIndex() const;
+    // Where a full queue ends: kQueued past the frame being heard or the server's read index.
+    std::uint64_t QueueEnd() const { return std::max(HeardIndex(), ReadIndex()) + Frames(kQueued); }
     // Writes `bytes` of freshly rendered sound at the renderer's write index.
     void Fill(std::size_t bytes, pa_seek_mode_t seek);
     // Fills the queue up to kQueued past the server's read index.
@@ -101,10 +103,20 @@ public:
     {
         if (!Ready())
             return;
-        const std::uint64_t wanted = std::max(HeardIndex(), ReadIndex()) + Frames(kQueued);
+        const std::uint64_t wanted = QueueEnd();
         const std::uint64_t written = renderer_.WriteIndex();
         if (wanted > written)
             Fill(static_cast<std::size_t>(wanted - written) * kFrameBytes, PA_SEEK_RELATIVE);
+    }
+    // Writes from the renderer's write index, where a tone has just started or been cut, over
+    // everything the server may still hold of the earlier rendering: a write at an index
+    // replaces only what it covers, and a stall of this thread before the next refill would
+    // otherwise let the server play the rest of the old tone.
+    void Rewrite()
+    {
+        if (!Ready())
+            return;
+        Fill(static_cast<std::size_t>(renderer_.FramesToRewrite(QueueEnd())) * kFrameBytes, PA_SEEK_ABSOLUTE);
     }
 
 private:
@@ -370,8 +382,7 @@ void PulseOutput::Start(const Sample* samples, std::size_t from, std::size_t to,
     auto lock = connection_->Locked();
     renderer_.RewindTo(connection_->RewriteIndex());
     renderer_.Start(samples, from, to, voice, options);
-    if (connection_->Ready())
-        connection_->Fill(Bytes(kRewrite), PA_SEEK_ABSOLUTE);
+    connection_->Rewrite();
 }
 
 bool PulseOutput::Stop(std::uint64_t voice)
@@ -387,8 +398,7 @@ bool PulseOutput::Stop(std::uint64_t voice)
         return false;
     renderer_.RewindTo(connection_->RewriteIndex());
     renderer_.Stop();
-    if (connection_->Ready())
-        connection_->Fill(Bytes(kRewrite), PA_SEEK_ABSOLUTE);
+    connection_->Rewrite();
     return true;
 }
 

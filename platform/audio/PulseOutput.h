@@ -16,14 +16,13 @@
 // the frame being heard or the server's read index, whichever is later, allowing for a step
 // the server may have taken since it last reported (PulseAudio rewinds its sink for data
 // behind its read index; PipeWire's server reads a cycle ahead and drops it). The rewrite
-// holds the old voice's fade-out, from the frame the listener is at, followed by the new tone.
-// The libpulse main loop's thread keeps the queue topped up.
+// holds the old voice's fade-out, from the frame the listener is at, followed by the new tone,
+// and reaches over everything queued before, so that none of the old tone is left at the
+// server however long this process then stalls. The libpulse main loop's thread keeps the
+// queue topped up.
 class PulseOutput final : public OutputBackend {
 public:
     static constexpr std::chrono::milliseconds kQueued{1000};
-    // What a tone that starts or is cut rewrites at once; the refills bring the rest of the
-    // queue after it. A whole queue per press would keep the server's transfer pool busy.
-    static constexpr std::chrono::milliseconds kRewrite{250};
     // How often, on average, the queue is topped up and the server asked where it stands.
     static constexpr std::chrono::milliseconds kRefill{10};
     // The block the server asks for. With early requests PipeWire sizes its graph cycle by it:

@@ -8,6 +8,7 @@ void StreamRenderer::Reset() noexcept
 {
     mixer_.Restore(VoiceMixer::Snapshot{});
     writeIndex_ = 0;
+    writtenEnd_ = 0;
     decided_ = 0;
     startFrom_ = startTo_ = 0;
     count_ = 0;
@@ -74,6 +75,7 @@ std::uint64_t StreamRenderer::RewindTo(std::uint64_t index) noexcept
     if (count_ == 0)
         Reset();
     index = std::max({index, decided_, MarkAt(count_ - 1).index});
+    writtenEnd_ = std::max(writtenEnd_, writeIndex_);
     if (index < writeIndex_) {
         while (count_ > 1 && MarkAt(0).index > index) {
             newest_ = (newest_ + kHistoryBlocks - 1) % kHistoryBlocks;

@@ -3,6 +3,7 @@
 #include "audio/AudioSink.h"
 #include "audio/VoiceMixer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,12 @@ public:
 
     // The next frame Render will produce.
     std::uint64_t WriteIndex() const { return writeIndex_; }
+    // How far a rewrite renders from the write index: over everything rendered before, since a
+    // server keeps whatever a write at an index does not cover, and at least to `queueEnd`.
+    std::uint64_t FramesToRewrite(std::uint64_t queueEnd) const
+    {
+        return std::max({writtenEnd_, writeIndex_, queueEnd}) - writeIndex_;
+    }
 
     // Renders the next `frames` frames of the stream.
     void Render(float* out, std::size_t frames) noexcept;
@@ -68,6 +75,8 @@ private:
 
     VoiceMixer mixer_;
     std::uint64_t writeIndex_ = 0;
+    // The end of everything rendered since Reset.
+    std::uint64_t writtenEnd_ = 0;
     // The last Start or Stop happened here.
     std::uint64_t decided_ = 0;
     std::size_t startFrom_ = 0;

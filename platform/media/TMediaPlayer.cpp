@@ -80,7 +80,10 @@ void TMediaPlayer::Close()
 {
     if (!deviceId_)
         return;
-    Stop();
+    // Where the voice stood is forgotten with the file, so the output is not asked.
+    if (voice_)
+        AudioSink::Current().Stop(voice_);
+    voice_ = 0;
     sound_.reset();
     end_ = 0;
     options_ = {};

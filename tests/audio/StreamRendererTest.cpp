@@ -12,11 +12,12 @@ using audio_test::Sine;
 namespace {
 
 constexpr std::size_t kFade = VoiceMixer::kFadeFrames;
-constexpr std::size_t kQueued = 12000; // 250 ms, as much as the sound-server output rewrites at a press
+constexpr std::size_t kQueued = 48000; // 1 s, as the sound-server output keeps queued
 
 // A sound server as the output sees it: a buffer addressed by stream frame, written at any
-// index, and a consumer that plays from its read index on. Frames never written, or written
-// only after the consumer passed them, are heard as silence.
+// index, and a consumer that plays from its read index on. A write replaces only the frames it
+// covers. Frames never written, or written only after the consumer passed them, are heard as
+// silence.
 class FakeServer {
 public:
     explicit FakeServer(StreamRenderer& renderer)
@@ -33,13 +34,13 @@ public:
             Write(static_cast<std::size_t>(wanted - renderer_.WriteIndex()));
     }
 
-    // What the output does on a start or a cut: go back to `at`, change the voice, write a
-    // full buffer from there.
+    // What the output does on a start or a cut: go back to `at`, change the voice, and write from
+    // there over everything queued, to a full queue at least.
     template <typename Change> void Rewrite(std::uint64_t at, Change change)
     {
         renderer_.RewindTo(at);
         change();
-        Write(kQueued);
+        Write(static_cast<std::size_t>(renderer_.FramesToRewrite(read_ + kQueued)));
     }
 
     void Play(std::size_t frames)
@@ -64,8 +65,6 @@ private:
             if (at + i >= read_)
                 buffer_[at + i] = block[i];
         }
-        // A rewrite replaces whatever was queued after it.
-        buffer_.erase(buffer_.lower_bound(at + frames), buffer_.end());
     }
 
     StreamRenderer& renderer_;
@@ -121,6 +120,34 @@ TEST_F(StreamRendererTest, CutFadesFromTheFrameBeingHeardNotFromWhereRenderingHa
     const auto at = renderer.StateOf(1, cut + kFade);
     EXPECT_FALSE(at.playing);
     EXPECT_EQ(at.position, cut);
+}
+
+// A cut, and a start of another tone, rewrite everything the server holds past them: when the
+// refills then stall for longer than the whole queue, nothing of the old tone comes back after
+// its fade, and the new tone plays on without a gap.
+TEST_F(StreamRendererTest, ARewriteLeavesNothingOfTheOldToneQueuedThroughAStall)
+{
+    for (const bool start : {false, true}) {
+        SCOPED_TRACE(start ? "start of another tone" : "cut");
+        StreamRenderer fresh;
+        FakeServer stalled(fresh);
+        fresh.Start(a4.data(), 0, a4.size(), 1);
+        stalled.Refill();
+        stalled.Play(3000);
+        stalled.Refill();
+        const std::uint64_t at = stalled.ReadIndex() + 192;
+        stalled.Rewrite(at, [&] {
+            if (start)
+                fresh.Start(e5.data(), 0, e5.size(), 2);
+            else
+                fresh.Stop();
+        });
+        stalled.Play(kQueued);
+        for (std::size_t i = at + kFade; i < stalled.heard.size(); ++i) {
+            const float expected = start ? e5[i - at] / 32768.0f : 0.0f;
+            ASSERT_FLOAT_EQ(stalled.heard[i], expected) << "frame " << i;
+        }
+    }
 }
 
 // Rewrites that land inside an earlier fade, and one whose estimate of the read index went

@@ -1,12 +1,16 @@
 #include "AudioFixture.h"
+#include "audio/AudioOutput.h"
+#include "audio/OutputBackend.h"
 #include "media/TMediaPlayer.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
 
 using audio_test::AudioFixture;
 using audio_test::RunAllTimers;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -227,6 +231,208 @@ TEST_F(PlayerTest, WaveAudioDeviceTypeOpensTheWaveFile)
     player.DeviceType = dtWaveAudio;
     player.Open();
     EXPECT_NE(player.DeviceID(), 0u);
+}
+
+// Stands in for the sound-server output behind the program's AudioOutput and counts what it is
+// asked. On the sound server each of these calls takes the libpulse main loop's lock once, and
+// each Start or Stop rewrites the server's queue.
+class CountingOutput final : public OutputBackend {
+public:
+    struct Calls {
+        int lost = 0;
+        int starts = 0;
+        int stops = 0;
+        int states = 0;
+        int currents = 0;
+        int Locks() const { return lost + starts + stops + states + currents; }
+    };
+
+    AudioError Open() override
+    {
+        open_ = true;
+        mixer_ = std::make_unique<VoiceMixer>();
+        return {};
+    }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+    bool Lost() override
+    {
+        ++calls.lost;
+        return false;
+    }
+    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
+               VoiceOptions options) override
+    {
+        ++calls.starts;
+        started = samples + from;
+        mixer_->Start(samples, from, to, voice, options);
+    }
+    bool Stop(std::uint64_t voice) override
+    {
+        ++calls.stops;
+        if (mixer_->Voice() != voice)
+            return false;
+        mixer_->Stop();
+        return true;
+    }
+    VoiceState StateOf(std::uint64_t voice) override
+    {
+        ++calls.states;
+        VoiceState state;
+        state.current = mixer_->Voice() == voice;
+        state.playing = state.current && mixer_->Playing();
+        state.position = mixer_->Position();
+        state.framesLeft = mixer_->FramesLeft();
+        state.audible = mixer_->Audible();
+        return state;
+    }
+    std::uint64_t CurrentVoice() override
+    {
+        ++calls.currents;
+        return mixer_->Voice();
+    }
+    std::int64_t FirstCopyNanos() const override { return 0; }
+
+    std::vector<float> Pull(std::size_t frames)
+    {
+        std::vector<float> out(frames);
+        mixer_->Render(out.data(), frames);
+        return out;
+    }
+    bool Audible() const { return mixer_->Audible(); }
+
+    Calls calls;
+    // The first sample of the voice started last.
+    const Sample* started = nullptr;
+
+private:
+    bool open_ = false;
+    std::unique_ptr<VoiceMixer> mixer_;
+};
+
+// The program's own output, with the counting output where the sound server's stream would be.
+class PressStepTest : public AudioFixture {
+protected:
+    void SetUp() override
+    {
+        AudioFixture::SetUp();
+        AudioProbe::UseSink(nullptr);
+        // The sound server's output is tried only where SDL may use the server. putenv keeps the
+        // string, and MinGW has no setenv.
+        static char server[] = "SDL_AUDIODRIVER=pulseaudio,dummy";
+        putenv(server);
+        auto counting = std::make_unique<CountingOutput>();
+        output = counting.get();
+        server_ = AudioProbe::UseServerOutput(std::move(counting));
+    }
+
+    void TearDown() override
+    {
+        AudioProbe::UseServerOutput(std::move(server_));
+        static char dummy[] = "SDL_AUDIODRIVER=dummy";
+        putenv(dummy);
+        AudioFixture::TearDown();
+    }
+
+    // The form's press handler; false when it raised.
+    static bool Press(TMediaPlayer& player, const std::filesystem::path& file)
+    {
+        try {
+            player.Close();
+            player.FileName = String(file.string());
+            player.Open();
+            player.Play();
+            return true;
+        } catch (const EMCIDeviceError&) {
+            return false;
+        }
+    }
+
+    // What the event loop does once the handler returns.
+    static void EndTurn() { LoopTimers::RunDue(); }
+
+    CountingOutput* output = nullptr;
+
+private:
+    std::unique_ptr<OutputBackend> server_;
+};
+
+// A press while a tone sounds is one step for the output: the new tone's Start, which fades the
+// old one out in the same rewrite. The Close before it is folded in, and the main loop's lock is
+// taken only to see that the server is still there (on Open and on Play) and for the Start.
+TEST_F(PressStepTest, APressWhileAToneSoundsIsOneStartAndNoStop)
+{
+    const auto a = WriteTone("a1.wav", 440.0, 1.0);
+    const auto e = WriteTone("e2.wav", 660.0, 1.0);
+    TMediaPlayer player(nullptr);
+    ASSERT_TRUE(Press(player, a));
+    EndTurn();
+    output->Pull(4800);
+    for (const auto& file : {e, a, a}) {
+        output->calls = {};
+        ASSERT_TRUE(Press(player, file));
+        EndTurn();
+        const auto& c = output->calls;
+        EXPECT_EQ(c.starts, 1) << file;
+        EXPECT_EQ(c.stops, 0) << file;
+        EXPECT_EQ(c.Locks(), 3) << "lost " << c.lost << ", states " << c.states << ", current voices " << c.currents;
+        EXPECT_EQ(LoopTimers::Pending(), 1u) << "only the release deadline is left";
+        // The new tone from its first frame, after the old one's fade.
+        const std::vector<float> heard = output->Pull(VoiceMixer::kFadeFrames + 100);
+        EXPECT_FLOAT_EQ(heard.back(), output->started[VoiceMixer::kFadeFrames + 99] * kSampleScale);
+    }
+}
+
+// A Close that no Start follows in the same turn cuts the tone when the turn ends, with one Stop,
+// whatever else the turn did: nothing more (Escape), an Open that failed, a second Close.
+TEST_F(PressStepTest, ACloseAloneCutsTheToneWhenTheTurnEnds)
+{
+    const auto a = WriteTone("a1.wav", 440.0, 1.0);
+    struct Case {
+        const char* name;
+        void (*rest)(TMediaPlayer&, const std::filesystem::path&);
+    };
+    const Case cases[] = {
+        {"Close alone", [](TMediaPlayer&, const std::filesystem::path&) {}},
+        {"then a missing file",
+         [](TMediaPlayer& p, const std::filesystem::path& dir) { EXPECT_FALSE(Press(p, dir / "missing.wav")); }},
+        {"then Close again", [](TMediaPlayer& p, const std::filesystem::path&) { p.Close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMediaPlayer player(nullptr);
+        ASSERT_TRUE(Press(player, a));
+        EndTurn();
+        output->calls = {};
+        player.Close();
+        c.rest(player, dir);
+        EXPECT_EQ(output->calls.stops, 0) << "the cut waits for the end of the turn";
+        ASSERT_TRUE(LoopTimers::NextDeadline().has_value());
+        EXPECT_LE(*LoopTimers::NextDeadline(), LoopTimers::Clock::now()) << "the cut is due at once";
+        EndTurn();
+        EXPECT_EQ(output->calls.stops, 1);
+        EXPECT_EQ(output->calls.starts, 0);
+        output->Pull(VoiceMixer::kFadeFrames);
+        EXPECT_FALSE(output->Audible()) << "the tone still sounds after its fade";
+        EXPECT_EQ(LoopTimers::Pending(), 1u) << "only the release deadline is left";
+        RunAllTimers();
+        EXPECT_FALSE(AudioOutput::Instance().IsOpen()) << "the output is let go after the grace";
+    }
+}
+
+// Play on a player that plays already goes on from where the tone stands, in one step too.
+TEST_F(PressStepTest, PlayAgainGoesOnFromWhereTheToneStandsInOneStep)
+{
+    TMediaPlayer player(nullptr);
+    ASSERT_TRUE(Press(player, WriteTone("a1.wav", 440.0, 1.0)));
+    const Sample* first = output->started;
+    output->Pull(4800);
+    output->calls = {};
+    player.Play();
+    EndTurn();
+    EXPECT_EQ(output->calls.starts, 1);
+    EXPECT_EQ(output->calls.stops, 0);
+    EXPECT_EQ(output->started, first + 4800);
 }
 
 } // namespace
