@@ -6,6 +6,9 @@ from .units import median, mib, ms
 
 STARTUP_RATIO_GOAL = 1.25
 MEMORY_GOAL_MIB = 25.0
+# The start-up with a settings file reads one that sets every value away from its default.
+SETTINGS_A4 = 442
+SETTINGS_FILE = b"[Tuning]\nA4=%d\nTemperament=equal\nHold=true\n" % SETTINGS_A4
 
 
 def window_rows(startup, sessions, ref_sessions, idle_seconds, rows, notes):
@@ -14,23 +17,16 @@ def window_rows(startup, sessions, ref_sessions, idle_seconds, rows, notes):
 
 
 def startup_rows(startup, rows, notes):
-    t_paint, r_paint = median(startup["tuner"]["paint"]), median(startup["reference"]["paint"])
-    ratio = t_paint / r_paint
-    cpu_ratio = median(startup["tuner"]["cpu"]) / median(startup["reference"]["cpu"])
-    rows.append(Row("Start-up to window shown (mapped and painted)", ms(t_paint), ms(r_paint),
-                    "%.2f x (on a CPU: %.2f x)" % (ratio, cpu_ratio),
-                    "<= %.2f x, both" % STARTUP_RATIO_GOAL,
-                    verdict(ratio <= STARTUP_RATIO_GOAL and cpu_ratio <= STARTUP_RATIO_GOAL),
-                    "median of %d starts of each program under Xvfb, alternating which goes first; from just "
-                    "before spawning the process to the first X DAMAGE event after which the window is mapped "
-                    "and the pixel (45, 278) reads orange (255, 168, 0); the reference is bench/MinimalWindow.cpp, "
-                    "which sets SDL_HINT_FRAMEBUFFER_ACCELERATION to \"0\" like the tuner, so both draw through "
-                    "shared-memory images instead of a GPU renderer and only the programs' own work differs. "
-                    "The goal must hold for the wall-clock ratio and for the ratio of time spent on a CPU until "
-                    "painted (/proc/PID/schedstat), because on a loaded machine the wall-clock ratio swings "
-                    "with other processes while the CPU ratio stays put"
-                    % len(startup["tuner"]["paint"])))
+    """The start-up row, and beside it the start-up with a settings file where that was measured."""
+    _startup_row(startup, "tuner", "Start-up to window shown (mapped and painted)", "", rows)
+    if "tuner with settings" in startup:
+        _startup_row(startup, "tuner with settings", "Start-up with a settings file to window shown",
+                     "; the tuner with a settings file in a configuration folder of its own, choosing A = %s Hz, "
+                     "equal temperament and hold (no value at its default), which it reads and applies before its "
+                     "window shows; its starts interleaved with those of the tuner without one and the reference"
+                     % SETTINGS_A4, rows)
     t, r = startup["tuner"], startup["reference"]
+    t_paint, r_paint = median(t["paint"]), median(r["paint"])
     notes.append("Start-up, mapped only: tuner %s, reference %s; painted: tuner %s (range %s to %s), reference %s "
                  "(range %s to %s)." % (
                      ms(median(t["map"])), ms(median(r["map"])), ms(t_paint), ms(min(t["paint"])),
@@ -42,6 +38,25 @@ def startup_rows(startup, rows, notes):
                            ms(median(r["cpu"])), ms(median(r["runqueue"])), median(r["faults"])))
 
 
+def _startup_row(startup, key, measure, detail, rows):
+    t_paint, r_paint = median(startup[key]["paint"]), median(startup["reference"]["paint"])
+    ratio = t_paint / r_paint
+    cpu_ratio = median(startup[key]["cpu"]) / median(startup["reference"]["cpu"])
+    rows.append(Row(measure, ms(t_paint), ms(r_paint),
+                    "%.2f x (on a CPU: %.2f x)" % (ratio, cpu_ratio),
+                    "<= %.2f x, both" % STARTUP_RATIO_GOAL,
+                    verdict(ratio <= STARTUP_RATIO_GOAL and cpu_ratio <= STARTUP_RATIO_GOAL),
+                    "median of %d starts of each program under Xvfb, alternating which goes first; from just "
+                    "before spawning the process to the first X DAMAGE event after which the window is mapped "
+                    "and the pixel (45, 278) reads orange (255, 168, 0); the reference is bench/MinimalWindow.cpp, "
+                    "which sets SDL_HINT_FRAMEBUFFER_ACCELERATION to \"0\" like the tuner, so both draw through "
+                    "shared-memory images instead of a GPU renderer and only the programs' own work differs. "
+                    "The goal must hold for the wall-clock ratio and for the ratio of time spent on a CPU until "
+                    "painted (/proc/PID/schedstat), because on a loaded machine the wall-clock ratio swings "
+                    "with other processes while the CPU ratio stays put%s"
+                    % (len(startup[key]["paint"]), detail)))
+
+
 def session_rows(sessions, ref_sessions, idle_seconds, rows, notes):
     hwm = median([s["hwm_kib"] for s in sessions])
     ref_hwm = median([s["hwm_kib"] for s in ref_sessions])
@@ -51,6 +66,14 @@ def session_rows(sessions, ref_sessions, idle_seconds, rows, notes):
                     "VmHWM from /proc/PID/status just before closing, after pressing A four times and then G, "
                     "D and E, so that every tone has been decoded and played; the reference is read after its "
                     "idle period; median of %d sessions" % len(sessions)))
+    held = median([s["held_hwm_kib"] for s in sessions])
+    if held is not None:
+        rows.append(Row("Peak memory after all four strings at A = 442 Hz, held (VmHWM)", mib(held), mib(ref_hwm),
+                        "%.2f x reference" % (held / ref_hwm), "<= %.0f MiB" % MEMORY_GOAL_MIB,
+                        verdict(held / 1024.0 <= MEMORY_GOAL_MIB),
+                        "VmHWM from /proc/PID/status of the tuner started with `--a4 442 --hold`, after pressing G, "
+                        "D, A and E 0.5 s apart, each tone tuned by libsoxr and held; in a run of its own after each "
+                        "session of the row above; median of %d runs" % len(sessions)))
     shown = median([s["hwm_shown_kib"] for s in sessions])
     resident = sessions[len(sessions) // 2]["resident_kib"]
     steps = sessions[len(sessions) // 2]["hwm_steps_kib"]
