@@ -164,22 +164,22 @@ def key_change_session(program, capture, delays, rounds, log):
     """Presses on A at each of `delays` seconds after a change of A by key (Up), and presses with
     no change before them, `rounds` of each in turn. Each press comes with the output open, once
     Escape has silenced the tone before and the output has been silent for a second. The pointer
-    rests on the A mark, so a press is one button event. A rises by 1 Hz a round and delay, so the
+    rests on the A mark, so a press is one button event. A rises by 1 Hz a change, so the
     program should keep its choices in a folder of its own (config_home)."""
     result = {"control_s": [], "after_key_s": {d: [] for d in delays}}
     p = program()
     try:
         shown.start_shown(p)
         time.sleep(1.0)
-        x = p.session.x
-        _press_after_silence(p, capture)
         p.move_to(*mark_centre("A"))
-        # The first change decodes the other strings' files, once a run; every change measured
-        # then costs the same.
+        x = p.session.x
+        # The first press opens the output, and the first change decodes the other strings' files,
+        # once a run; every change measured then costs the same.
+        p.press("A", hold=0.05)
         p.key("Up")
         time.sleep(1.0)
-        for _ in range(rounds):
-            for delay in (None,) + tuple(delays):
+        for delay in ((None,) + tuple(delays)) * rounds:
+            for _ in range(3):
                 p.key("Escape")
                 _wait_for_silence(capture, quiet=1.0)
                 capture.trim()
@@ -189,8 +189,16 @@ def key_change_session(program, capture, delays, rounds, log):
                     x.key("Up", hold=0.0)
                     _sleep_until(t_key + delay)
                 t = x.click(1, 0.05)
-                found = capture.onset_delay(t)
-                (result["control_s"] if delay is None else result["after_key_s"][delay]).append(found)
+                try:
+                    found = capture.onset_delay(t)
+                    break
+                except RuntimeError:
+                    # As in open_delays: sound recorded just before a press seen to follow silence;
+                    # the change and the press are made again.
+                    continue
+            else:
+                raise RuntimeError("the presses after a change of A kept finding the output sounding")
+            (result["control_s"] if delay is None else result["after_key_s"][delay]).append(found)
         log("  change of A by key, then a press: %s; no change: %s" % (
             "; ".join("%.0f ms later %s" % (d * 1e3, ", ".join(ms(v) for v in result["after_key_s"][d][-rounds:]))
                       for d in delays), ", ".join(ms(v) for v in result["control_s"][-rounds:])))

@@ -36,6 +36,12 @@ def startup_rows(startup, rows, notes):
                  "%s waiting, %d page faults. Waiting for a CPU grows with the machine's load; time on a CPU does "
                  "not." % (ms(median(t["cpu"])), ms(median(t["runqueue"])), median(t["faults"]),
                            ms(median(r["cpu"])), ms(median(r["runqueue"])), median(r["faults"])))
+    if "tuner with settings" in startup:
+        w = startup["tuner with settings"]
+        notes.append("Start-up with a settings file: painted %s (range %s to %s); %s on a CPU, %s waiting for one, "
+                     "%d page faults (medians)." % (ms(median(w["paint"])), ms(min(w["paint"])), ms(max(w["paint"])),
+                                                     ms(median(w["cpu"])), ms(median(w["runqueue"])),
+                                                     median(w["faults"])))
 
 
 def _startup_row(startup, key, measure, detail, rows):
