@@ -63,23 +63,24 @@ def _startup_row(startup, key, measure, detail, rows):
                     % (len(startup[key]["paint"]), detail)))
 
 
+def _memory_row(measure, hwm, ref_hwm, how, rows):
+    rows.append(Row(measure, mib(hwm), mib(ref_hwm), "%.2f x reference" % (hwm / ref_hwm),
+                    "<= %.0f MiB" % MEMORY_GOAL_MIB, verdict(hwm / 1024.0 <= MEMORY_GOAL_MIB), how))
+
+
 def session_rows(sessions, ref_sessions, idle_seconds, rows, notes):
     hwm = median([s["hwm_kib"] for s in sessions])
     ref_hwm = median([s["hwm_kib"] for s in ref_sessions])
-    rows.append(Row("Peak memory after all four tones (VmHWM)", mib(hwm), mib(ref_hwm),
-                    "%.2f x reference" % (hwm / ref_hwm), "<= %.0f MiB" % MEMORY_GOAL_MIB,
-                    verdict(hwm / 1024.0 <= MEMORY_GOAL_MIB),
-                    "VmHWM from /proc/PID/status just before closing, after pressing A four times and then G, "
-                    "D and E, so that every tone has been decoded and played; the reference is read after its "
-                    "idle period; median of %d sessions" % len(sessions)))
-    held = median([s["held_hwm_kib"] for s in sessions])
+    _memory_row("Peak memory after all four tones (VmHWM)", hwm, ref_hwm,
+                "VmHWM from /proc/PID/status just before closing, after pressing A four times and then G, "
+                "D and E, so that every tone has been decoded and played; the reference is read after its "
+                "idle period; median of %d sessions" % len(sessions), rows)
+    held = median([s.get("held_hwm_kib") for s in sessions])
     if held is not None:
-        rows.append(Row("Peak memory after all four strings at A = 442 Hz, held (VmHWM)", mib(held), mib(ref_hwm),
-                        "%.2f x reference" % (held / ref_hwm), "<= %.0f MiB" % MEMORY_GOAL_MIB,
-                        verdict(held / 1024.0 <= MEMORY_GOAL_MIB),
-                        "VmHWM from /proc/PID/status of the tuner started with `--a4 442 --hold`, after pressing G, "
-                        "D, A and E 0.5 s apart, each tone tuned by libsoxr and held; in a run of its own after each "
-                        "session of the row above; median of %d runs" % len(sessions)))
+        _memory_row("Peak memory after all four strings at A = 442 Hz, held (VmHWM)", held, ref_hwm,
+                    "VmHWM from /proc/PID/status of the tuner started with `--a4 442 --hold`, after pressing G, D, "
+                    "A and E 0.5 s apart, each tone tuned by libsoxr and held; in a run of its own after each "
+                    "session of the row above, the reference as there; median of %d runs" % len(sessions), rows)
     shown = median([s["hwm_shown_kib"] for s in sessions])
     resident = sessions[len(sessions) // 2]["resident_kib"]
     steps = sessions[len(sessions) // 2]["hwm_steps_kib"]
