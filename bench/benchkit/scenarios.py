@@ -160,6 +160,31 @@ def press_session(program, capture, warm_presses, log, cuts=True, who="tuner"):
         p.stop()
 
 
+def first_presses(programs, capture, runs, log):
+    """Seconds from the first press on A after start-up to its sound, for each named program,
+    `runs` starts of each, alternating which goes first; a press that found the output sounding
+    is left out."""
+    found = {name: [] for name in programs}
+    names = list(programs)
+    for i in range(runs):
+        for name in (names if i % 2 == 0 else names[::-1]):
+            p = programs[name]()
+            try:
+                shown.start_shown(p)
+                time.sleep(1.0)
+                try:
+                    found[name].append(_press_after_silence(p, capture)[1])
+                except RuntimeError:
+                    pass
+                shown.close(p)
+                _wait_for_silence(capture)
+            finally:
+                p.stop()
+    log("  first presses: %s" % "; ".join(
+        "%s %s" % (name, ", ".join(ms(v) for v in found[name][-runs:])) for name in names))
+    return found
+
+
 def key_change_session(program, capture, delays, rounds, log):
     """Presses on A at each of `delays` seconds after a change of A by key (Up), and presses with
     no change before them, `rounds` of each in turn. Each press comes with the output open, once

@@ -24,6 +24,8 @@ TUNED_ARGS = ("--a4", "442")
 # Seconds from a change of A by key to a press on a mark: the press sent right behind the key, and
 # sooner than a player's hand moves from one key to the next (about 0.1 s at the quickest).
 KEY_DELAYS = (0.0, 0.02, 0.05, 0.1)
+# Starts of the tuner at each A per session, for the first press at another A.
+FIRST_PRESS_PAIRS = 3
 
 
 def _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log):
@@ -36,7 +38,8 @@ def _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log):
     rec = capture.Capture(env, latency_msec).start()
     try:
         found = {"latency_msec": latency_msec, "paplay_s": [], "floor_start_s": [], "floor_open_s": [],
-                 "sessions": [], "tuned_sessions": [], "key_sessions": [], "key_delays": KEY_DELAYS}
+                 "sessions": [], "tuned_sessions": [], "key_sessions": [], "key_delays": KEY_DELAYS,
+                 "first_s": {"default": [], "tuned": []}}
         for i in range(sessions):
             found["floor_open_s"] += scenarios.floor_open_delays(rec, env, floor, samples, latency_msec, warm)
             for _ in range(warm):
@@ -50,6 +53,11 @@ def _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log):
             found["sessions"].append(scenarios.press_session(tuner, rec, warm, log))
             found["tuned_sessions"].append(scenarios.press_session(
                 lambda: tuner(TUNED_ARGS), rec, warm, log, cuts=False, who="tuner " + " ".join(TUNED_ARGS)))
+            # A first press spreads over several milliseconds from one start to the next, more than
+            # the difference to be shown: more of them, in pairs.
+            for k, v in scenarios.first_presses({"default": tuner, "tuned": lambda: tuner(TUNED_ARGS)}, rec,
+                                                FIRST_PRESS_PAIRS, log).items():
+                found["first_s"][k] += v
             with scenarios.config_home() as home:
                 found["key_sessions"].append(scenarios.key_change_session(
                     lambda: tuner(env={"XDG_CONFIG_HOME": home}), rec, KEY_DELAYS, warm, log))

@@ -63,7 +63,7 @@ def setting_rows(found, in_process_ms, rows):
         rows.append(Row("Press to sound beside the floor client, %s, %s" % (name, label), ms(mine[label]),
                         ms(median(floor)) + " (floor)", _diff(mine[label], median(floor)), "none", "info",
                         FLOOR_HOW % (floor_how, len(floor)) + "; the tuner's figure is the row above's"))
-    tuned_rows(found, mine, how, rows)
+    tuned_rows(found, mine, rows)
     key_rows(found, mine["output open"], rows)
     cut = median([c for r in runs for c in r["cut_s"]])
     press = mine["output open"]
@@ -79,22 +79,28 @@ def setting_rows(found, in_process_ms, rows):
                     "later than the new one is heard; median of %d cuts" % sum(len(r["cut_s"]) for r in runs)))
 
 
-def tuned_rows(found, default, how, rows):
+def tuned_rows(found, default, rows):
     """The tuner started at another A, beside the same presses at the default in the same run."""
     name = found["name"]
     runs = found["tuned_sessions"]
-    for label, values in (("output open", [d for r in runs for d in r["warm_s"]]),
-                          ("first press", [r["cold_s"] for r in runs])):
-        mine, base = median(values), default[label]
+    first = found["first_s"]
+    for label, values, base, detail in (
+            ("output open", [d for r in runs for d in r["warm_s"]], default["output open"],
+             "in runs of its own interleaved with those at the default, without the cuts; the reference is that "
+             "row's tuner at A = 440 Hz"),
+            ("first press", first["tuned"], median(first["default"]),
+             "in starts of its own, %d at each A a session, alternating with the same starts at A = 440 Hz, which "
+             "are the reference (median of %d); the first press also tunes the start of its tone, since the "
+             "strings are tuned ahead only on a change of choice" % (len(first["default"]) // max(1, len(runs)),
+                                                                    len(first["default"])))):
+        mine = median(values)
         ok = mine is not None and base is not None and mine <= base + TUNED_MARGIN
         rows.append(Row("Press to sound at the server at A = 442 Hz, %s, %s" % (name, label), ms(mine),
                         ms(base) + " (A = 440 Hz)", _diff(mine, base),
                         "<= A = 440 Hz + %.0f ms" % (TUNED_MARGIN * 1e3), verdict(ok),
                         "the tuner started with `--a4 442` (every string tuned by libsoxr), pressed as in the row "
-                        "\"Press to sound at the server, %s, %s\" (%s), in runs of its own interleaved with those "
-                        "at the default, without the cuts; the reference is that row's tuner at A = 440 Hz; the "
-                        "first press also tunes the start of its tone, since the strings are tuned ahead only on a "
-                        "change of choice; median of %d presses" % (name, label, how, len(values))))
+                        "\"Press to sound at the server, %s, %s\" and timed by the same rule; %s; median of %d "
+                        "presses" % (name, label, detail, len(values))))
 
 
 def key_rows(found, default, rows):
