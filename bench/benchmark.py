@@ -70,10 +70,10 @@ def measure_windows(args):
             ref_sessions.append(scenarios.reference_session(reference, args.idle_seconds))
             log("  reference: %d ticks idle" % ref_sessions[-1]["idle_ticks"])
             sessions.append(scenarios.tuner_session(tuner, rec, args.idle_seconds, args.warm, log))
-            sessions[-1]["held_hwm_kib"] = scenarios.held_session(
-                lambda: shown.program(world, [exe], args=("--a4", "442", "--hold")), log)
             log("  tuner: %d ticks idle, %d ticks in 3 s of tone, peak %s" % (
                 sessions[-1]["idle_ticks"], sessions[-1]["tone_ticks"], mib(sessions[-1]["hwm_kib"])))
+            sessions[-1]["held_hwm_kib"] = scenarios.held_session(
+                lambda: shown.program(world, [exe], args=server_runs.TUNED_ARGS + ("--hold",)), log)
     finally:
         if rec:
             rec.stop()
