@@ -6,7 +6,7 @@
 #        bash bench/run.sh --only startup [--startups N] [--out FILE]
 #        bash bench/run.sh --only wine [--startups N] [--sessions N] [--warm N] [--gap-seconds S] [--gap-seed N]
 #        [--out FILE]
-# Takes about 55 minutes: the press-to-sound sessions on each sound server (the tuner at the default
+# Takes about an hour: the press-to-sound sessions on each sound server (the tuner at the default
 # A, at A = 442 Hz and changing A by key, beside paplay and the floor client) and the gap runs (3
 # minutes of presses for the tuner and for paplay, idle and with both cores busy, on PulseAudio and on
 # PipeWire); the build goes to build-bench/

@@ -115,7 +115,7 @@ def key_rows(found, default, rows):
            "file and has every string tuned ahead in the worker; then a press on the A mark, over which the pointer "
            "rests, %s; timed as in the row \"Press to sound at the server, " + name + ", output open\", each press "
            "with the output open, 1 s after Escape silenced the tone before; one change unmeasured at the start of "
-           "each run decodes the other strings' files; A rises from 441 Hz, so that no change finds its strings "
+           "each run decodes the other strings' files; the changes measured raise A from 442 Hz up, so that none finds its strings "
            "tuned before; %d runs interleaved with those at the default, with presses that follow no change in "
            "turn with the others (median %s of %d); the reference is the default's press with the output open")
     how_args = (len(runs), ms(median(control)), len(control))
