@@ -15,7 +15,7 @@ from benchkit.gbench_rows import media_rows, png_rows, resample_rows  # noqa: E4
 from benchkit.report import markdown, text_table  # noqa: E402
 from benchkit.sound_rows import server_rows  # noqa: E402
 from benchkit.units import mib  # noqa: E402
-from benchkit.window_rows import startup_rows, window_rows  # noqa: E402
+from benchkit.window_rows import SETTINGS_FILE, startup_rows, window_rows  # noqa: E402
 
 
 def log(message):
@@ -52,10 +52,14 @@ def measure_windows(args):
     rec = None
     try:
         world.x.watch_new_windows()
-        tuner = lambda: shown.program(world, [os.path.join(args.bin, "violin-tuner")])
+        exe = os.path.join(args.bin, "violin-tuner")
+        tuner = lambda: shown.program(world, [exe])
         reference = lambda: shown.program(world, [os.path.join(args.bin, "minimal-window")])
         log("Start-up: %d runs of each program, alternating" % args.startups)
-        startup = scenarios.startup_runs({"tuner": tuner, "reference": reference}, args.startups, log)
+        with scenarios.config_home(SETTINGS_FILE) as home:
+            with_settings = lambda: shown.program(world, [exe], {"XDG_CONFIG_HOME": home})
+            startup = scenarios.startup_runs(
+                {"tuner": tuner, "tuner with settings": with_settings, "reference": reference}, args.startups, log)
 
         sessions, ref_sessions = [], []
         if args.only == "startup":
@@ -68,6 +72,8 @@ def measure_windows(args):
             sessions.append(scenarios.tuner_session(tuner, rec, args.idle_seconds, args.warm, log))
             log("  tuner: %d ticks idle, %d ticks in 3 s of tone, peak %s" % (
                 sessions[-1]["idle_ticks"], sessions[-1]["tone_ticks"], mib(sessions[-1]["hwm_kib"])))
+            sessions[-1]["held_hwm_kib"] = scenarios.held_session(
+                lambda: shown.program(world, [exe], args=server_runs.TUNED_ARGS + ("--hold",)), log)
     finally:
         if rec:
             rec.stop()

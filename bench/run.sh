@@ -6,8 +6,10 @@
 #        bash bench/run.sh --only startup [--startups N] [--out FILE]
 #        bash bench/run.sh --only wine [--startups N] [--sessions N] [--warm N] [--gap-seconds S] [--gap-seed N]
 #        [--out FILE]
-# Takes about 35 minutes, most of it the gap runs (3 minutes of presses for the tuner and for paplay,
-# idle and with both cores busy, on PulseAudio and on PipeWire); the build goes to build-bench/
+# Takes about an hour: the press-to-sound sessions on each sound server (the tuner at the default
+# A, at A = 442 Hz and changing A by key, beside paplay and the floor client) and the gap runs (3
+# minutes of presses for the tuner and for paplay, idle and with both cores busy, on PulseAudio and on
+# PipeWire); the build goes to build-bench/
 # (or $VT_BENCH_BUILD_DIR). With --only startup it measures start-up alone, prints its row and writes
 # no file unless --out names one. With --only wine it measures the Windows build under Wine (after
 # scripts/build-windows.sh) beside a bare SDL window, PlaySound and the Linux build, in about 25 minutes,

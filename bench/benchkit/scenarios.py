@@ -2,7 +2,9 @@
 
 A program is given as a callable that makes a new, unstarted harness Tuner (shown.program)."""
 
+import contextlib
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -10,6 +12,7 @@ import wave
 
 from harness import procfs
 from harness.servers import stop_process
+from harness.tuner import mark_centre
 from . import shown
 from .units import ms
 
@@ -131,9 +134,9 @@ def tuner_session(program, capture, idle_seconds, warm_presses, log):
         p.stop()
 
 
-def press_session(program, capture, warm_presses, log):
-    """The press-to-sound figures alone: a first press, cuts of a sounding tone by another mark,
-    then warm presses with the output open after the tone has ended."""
+def press_session(program, capture, warm_presses, log, cuts=True, who="tuner"):
+    """The press-to-sound figures alone: a first press, cuts of a sounding tone by another mark
+    (unless `cuts` is false), then warm presses with the output open after the tone has ended."""
     result = {"cut_s": []}
     p = program()
     try:
@@ -142,19 +145,129 @@ def press_session(program, capture, warm_presses, log):
         t, result["cold_s"] = _press_after_silence(p, capture)
         # Cuts are cheap to measure, and on a server that takes sound a whole cycle at a time their
         # spread is wide: three rounds of the strings keep the median steady.
-        for name in "DEGA" * 2 + "D":
+        for name in ("DEGA" * 2 + "D") if cuts else "":
             _sleep_until(t + 1.5)
             t = p.press(name, hold=0.05)
             result["cut_s"].append(capture.cut_delay(t))
         t, result["warm_s"] = _warm_presses(p, capture, t, warm_presses)
-        log("  tuner: first press %s, cuts %s, warm presses %s" % (
-            ms(result["cold_s"]), ", ".join(ms(c) for c in result["cut_s"]),
+        log("  %s: first press %s, %swarm presses %s" % (
+            who, ms(result["cold_s"]), "cuts %s, " % ", ".join(ms(c) for c in result["cut_s"]) if cuts else "",
             ", ".join(ms(w) for w in result["warm_s"])))
         shown.close(p)
         _wait_for_silence(capture)
         return result
     finally:
         p.stop()
+
+
+def first_presses(programs, capture, runs, log):
+    """Seconds from the first press on A after start-up to its sound, for each named program,
+    `runs` starts of each, alternating which goes first; a press that found the output sounding
+    is left out."""
+    found = {name: [] for name in programs}
+    names = list(programs)
+    for i in range(runs):
+        for name in (names if i % 2 == 0 else names[::-1]):
+            p = programs[name]()
+            try:
+                shown.start_shown(p)
+                time.sleep(1.0)
+                try:
+                    found[name].append(_press_after_silence(p, capture)[1])
+                except RuntimeError:
+                    pass
+                shown.close(p)
+                _wait_for_silence(capture)
+            finally:
+                p.stop()
+    log("  first presses: %s" % "; ".join(
+        "%s %s" % (name, ", ".join(ms(v) for v in found[name][-runs:])) for name in names))
+    return found
+
+
+def key_change_session(program, capture, delays, rounds, log):
+    """Presses on A at each of `delays` seconds after a change of A by key (Up), and presses with
+    no change before them, `rounds` of each in turn. Each press comes with the output open, once
+    Escape has silenced the tone before and the output has been silent for a second. The pointer
+    rests on the A mark, so a press is one button event. A rises by 1 Hz a change, so the
+    program should keep its choices in a folder of its own (config_home)."""
+    result = {"control_s": [], "after_key_s": {d: [] for d in delays}}
+    p = program()
+    try:
+        shown.start_shown(p)
+        time.sleep(1.0)
+        p.move_to(*mark_centre("A"))
+        x = p.session.x
+        # The first press opens the output, and the first change decodes the other strings' files,
+        # once a run; every change measured then costs the same.
+        p.press("A", hold=0.05)
+        p.key("Up")
+        time.sleep(1.0)
+        for delay in ((None,) + tuple(delays)) * rounds:
+            for _ in range(3):
+                p.key("Escape")
+                _wait_for_silence(capture, quiet=1.0)
+                capture.trim()
+                if delay is not None:
+                    x.focus(p.window)
+                    t_key = time.monotonic()
+                    x.key("Up", hold=0.0)
+                    _sleep_until(t_key + delay)
+                t = x.click(1, 0.05)
+                try:
+                    found = capture.onset_delay(t)
+                    break
+                except RuntimeError:
+                    # As in open_delays: sound recorded just before a press seen to follow silence;
+                    # the change and the press are made again.
+                    continue
+            else:
+                raise RuntimeError("the presses after a change of A kept finding the output sounding")
+            (result["control_s"] if delay is None else result["after_key_s"][delay]).append(found)
+        log("  change of A by key, then a press: %s; no change: %s" % (
+            "; ".join("%.0f ms later %s" % (d * 1e3, ", ".join(ms(v) for v in result["after_key_s"][d][-rounds:]))
+                      for d in delays), ", ".join(ms(v) for v in result["control_s"][-rounds:])))
+        p.key("Escape")
+        shown.close(p)
+        _wait_for_silence(capture)
+        return result
+    finally:
+        p.stop()
+
+
+def held_session(program, log):
+    """Peak memory (VmHWM, KiB) of a tuner that holds its tones, after each of the four strings."""
+    p = program()
+    try:
+        shown.start_shown(p)
+        time.sleep(1.0)
+        steps = []
+        for name in "GDAE":
+            p.press(name, hold=0.05)
+            # Time for the worker to finish tuning the held tone.
+            time.sleep(0.5)
+            steps.append((name, procfs.peak_memory_kib(p.pid)))
+        log("  held at A = 442 Hz, peak memory after %s" % ", ".join("%s %.1f MiB" % (n, k / 1024.0) for n, k in steps))
+        p.key("Escape")
+        shown.close(p)
+        return steps[-1][1]
+    finally:
+        p.stop()
+
+
+@contextlib.contextmanager
+def config_home(settings=None):
+    """A configuration folder of its own for a tuner (its XDG_CONFIG_HOME), holding the settings
+    file `settings` (bytes) when given; removed afterwards."""
+    home = tempfile.mkdtemp(prefix="vt-bench-config-")
+    try:
+        if settings is not None:
+            os.makedirs(os.path.join(home, "violin-tuner"))
+            with open(os.path.join(home, "violin-tuner", "settings.ini"), "wb") as f:
+                f.write(settings)
+        yield home
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
 
 
 def start_delay(capture, env, argv):

@@ -19,9 +19,18 @@ STATES = ("idle", "both cores busy")
 SETTINGS = {"pulse": (("", 5),),
             "pipewire": (("graph at 256 frames", 5), ("default cycle of 1024 frames", 100))}
 
+# The tuner at another A, beside the same presses at the default.
+TUNED_ARGS = ("--a4", "442")
+# Seconds from a change of A by key to a press on a mark: the press sent right behind the key, and
+# sooner than a player's hand moves from one key to the next (about 0.1 s at the quickest).
+KEY_DELAYS = (0.0, 0.02, 0.05, 0.1)
+# Starts of the tuner at each A per session, for the first press at another A.
+FIRST_PRESS_PAIRS = 3
+
 
 def _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log):
-    """paplay, the floor client and the tuner in turn, on one recorder of the given latency."""
+    """paplay, the floor client and the tuner in turn, on one recorder of the given latency: the
+    tuner at the default, at another A, and changing A by key. `tuner(args, env)` makes a run."""
     wav = os.path.join(bin_dir, "a1.wav")
     floor = os.path.join(bin_dir, "pulse-floor")
     env = dict(os.environ, **world.env())
@@ -29,7 +38,8 @@ def _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log):
     rec = capture.Capture(env, latency_msec).start()
     try:
         found = {"latency_msec": latency_msec, "paplay_s": [], "floor_start_s": [], "floor_open_s": [],
-                 "sessions": []}
+                 "sessions": [], "tuned_sessions": [], "key_sessions": [], "key_delays": KEY_DELAYS,
+                 "first_s": {"default": [], "tuned": []}}
         for i in range(sessions):
             found["floor_open_s"] += scenarios.floor_open_delays(rec, env, floor, samples, latency_msec, warm)
             for _ in range(warm):
@@ -41,6 +51,16 @@ def _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log):
                 ", ".join(ms(d) for d in found["floor_start_s"][-warm:]),
                 ", ".join(ms(d) for d in found["floor_open_s"][-warm:])))
             found["sessions"].append(scenarios.press_session(tuner, rec, warm, log))
+            found["tuned_sessions"].append(scenarios.press_session(
+                lambda: tuner(TUNED_ARGS), rec, warm, log, cuts=False, who="tuner " + " ".join(TUNED_ARGS)))
+            # A first press spreads over several milliseconds from one start to the next, more than
+            # the difference to be shown: more of them, in pairs.
+            for k, v in scenarios.first_presses({"default": tuner, "tuned": lambda: tuner(TUNED_ARGS)}, rec,
+                                                FIRST_PRESS_PAIRS, log).items():
+                found["first_s"][k] += v
+            with scenarios.config_home() as home:
+                found["key_sessions"].append(scenarios.key_change_session(
+                    lambda: tuner(env={"XDG_CONFIG_HOME": home}), rec, KEY_DELAYS, warm, log))
         return found
     finally:
         rec.stop()
@@ -107,7 +127,7 @@ def measure_server(name, bin_dir, sessions, warm, gap_seconds, seed, log):
     world = session.Session(sound_server=name).start()
     try:
         world.x.watch_new_windows()
-        tuner = lambda: shown.program(world, [os.path.join(bin_dir, "violin-tuner")])
+        tuner = lambda args=(), env=None: shown.program(world, [os.path.join(bin_dir, "violin-tuner")], env, args)
         settings = []
         for setting, latency_msec in SETTINGS[name]:
             log("%s%s: press to sound, recorder at %d ms, %d sessions" % (

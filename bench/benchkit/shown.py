@@ -11,9 +11,10 @@ CHECK_PIXEL = (45, 278)
 ORANGE = (255, 168, 0)
 
 
-def program(session, argv, env=None):
-    """A harness Tuner that runs argv (a wrapper such as wine64, then the executable) on the session's servers."""
-    return tuner.Tuner(session, exe=argv[-1], wrapper=list(argv[:-1]), env=env)
+def program(session, argv, env=None, args=()):
+    """A harness Tuner that runs argv (a wrapper such as wine64, then the executable) with `args` after
+    it on the session's servers."""
+    return tuner.Tuner(session, exe=argv[-1], wrapper=list(argv[:-1]), env=env, args=args)
 
 
 def _check_point(run):

@@ -7,6 +7,12 @@ from .units import median, ms
 # The cut must bring the old tone 40 dB down no later than a press with the output open brings the
 # new one in, give or take this much.
 CUT_MARGIN = 0.001
+# A press at another A, or after a change of A by key, against the same press at the default: the
+# first may be later by this much, the second by nothing more than the recording's resolution.
+TUNED_MARGIN = 0.001
+KEY_MARGIN = 0.001
+# The change of A by key whose press has the goal: a player's quickest move to the next key.
+KEY_GOAL_DELAY = 0.1
 
 PRESS_HOW = ("synthetic press (XTest) on a mark while parec records capture.monitor (s16le, 48 kHz, mono, "
              "%d ms latency); the delay runs from just before the press is sent to the first recorded sample at or "
@@ -57,6 +63,8 @@ def setting_rows(found, in_process_ms, rows):
         rows.append(Row("Press to sound beside the floor client, %s, %s" % (name, label), ms(mine[label]),
                         ms(median(floor)) + " (floor)", _diff(mine[label], median(floor)), "none", "info",
                         FLOOR_HOW % (floor_how, len(floor)) + "; the tuner's figure is the row above's"))
+    tuned_rows(found, mine, rows)
+    key_rows(found, mine["output open"], rows)
     cut = median([c for r in runs for c in r["cut_s"]])
     press = mine["output open"]
     ok = cut is not None and press is not None and cut <= press + CUT_MARGIN
@@ -69,6 +77,64 @@ def setting_rows(found, in_process_ms, rows):
                     "takes to reach the program is counted against it; the reference is the tuner's own press to "
                     "sound with the output open, in the same run on the same server: the old tone must be gone no "
                     "later than the new one is heard; median of %d cuts" % sum(len(r["cut_s"]) for r in runs)))
+
+
+def tuned_rows(found, default, rows):
+    """The tuner started at another A, beside the same presses at the default in the same run."""
+    name = found["name"]
+    runs = found["tuned_sessions"]
+    first = found["first_s"]
+    for label, values, base, detail in (
+            ("output open", [d for r in runs for d in r["warm_s"]], default["output open"],
+             "in runs of its own interleaved with those at the default, without the cuts; the reference is that "
+             "row's tuner at A = 440 Hz"),
+            ("first press", first["tuned"], median(first["default"]),
+             "in starts of its own, %d at each A a session, alternating with the same starts at A = 440 Hz, which "
+             "are the reference (median of %d); the first press also tunes the start of its tone, since the "
+             "strings are tuned ahead only on a change of choice" % (len(first["default"]) // max(1, len(runs)),
+                                                                    len(first["default"])))):
+        mine = median(values)
+        ok = mine is not None and base is not None and mine <= base + TUNED_MARGIN
+        rows.append(Row("Press to sound at the server at A = 442 Hz, %s, %s" % (name, label), ms(mine),
+                        ms(base) + " (A = 440 Hz)", _diff(mine, base),
+                        "<= A = 440 Hz + %.0f ms" % (TUNED_MARGIN * 1e3), verdict(ok),
+                        "the tuner started with `--a4 442` (every string tuned by libsoxr), pressed as in the row "
+                        "\"Press to sound at the server, %s, %s\" and timed by the same rule; %s; median of %d "
+                        "presses" % (name, label, detail, len(values))))
+
+
+def key_rows(found, default, rows):
+    """A change of A by key (Up), then a press on A after each of the delays, beside a press at the
+    default with the output open: the press KEY_GOAL_DELAY after the key has the goal, the sooner
+    ones are shown with it."""
+    name = found["name"]
+    runs = found["key_sessions"]
+    after = {d: [v for r in runs for v in r["after_key_s"][d]] for d in found["key_delays"]}
+    control = [v for r in runs for v in r["control_s"]]
+    how = ("Up pressed with the window focused (XTest), which raises A by 1 Hz, writes the choice to the settings "
+           "file and has every string tuned ahead in the worker; then a press on the A mark, over which the pointer "
+           "rests, %s; timed as in the row \"Press to sound at the server, " + name + ", output open\", each press "
+           "with the output open, 1 s after Escape silenced the tone before; one change unmeasured at the start of "
+           "each run decodes the other strings' files; the changes measured raise A from 442 Hz up, so that none finds its strings "
+           "tuned before; %d runs interleaved with those at the default, with presses that follow no change in "
+           "turn with the others (median %s of %d); the reference is the default's press with the output open")
+    how_args = (len(runs), ms(median(control)), len(control))
+    mine = median(after[KEY_GOAL_DELAY])
+    ok = mine is not None and default is not None and mine <= default + KEY_MARGIN
+    rows.append(Row("Change of A by key, then a press %.0f ms later, %s" % (KEY_GOAL_DELAY * 1e3, name), ms(mine),
+                    ms(default) + " (A = 440 Hz)", _diff(mine, default),
+                    "<= A = 440 Hz + %.0f ms (the recording's resolution)" % (KEY_MARGIN * 1e3), verdict(ok),
+                    how % (("sent %.0f ms after the key" % (KEY_GOAL_DELAY * 1e3),) + how_args)
+                    + "; median of %d presses" % len(after[KEY_GOAL_DELAY])))
+    sooner = [d for d in found["key_delays"] if d < KEY_GOAL_DELAY]
+    rows.append(Row("Change of A by key, then a press sooner, %s" % name,
+                    "; ".join("%.0f ms later %s" % (d * 1e3, ms(median(after[d]))) for d in sooner),
+                    ms(default) + " (A = 440 Hz)", "; ".join(_diff(median(after[d]), default) for d in sooner),
+                    "none", "info",
+                    how % (("sent right behind the key, or the given time after it: sooner than a player's hand "
+                            "moves, so that the press may find its string's start still being tuned, behind the "
+                            "strings tuned before it",) + how_args)
+                    + "; medians of %d presses each" % len(after[sooner[0]])))
 
 
 def gap_rows(measure, found, seconds, seed, control, control_how, rows):

@@ -6,6 +6,9 @@ from .units import median, mib, ms
 
 STARTUP_RATIO_GOAL = 1.25
 MEMORY_GOAL_MIB = 25.0
+# The start-up with a settings file reads one that sets every value away from its default.
+SETTINGS_A4 = 442
+SETTINGS_FILE = b"[Tuning]\nA4=%d\nTemperament=equal\nHold=true\n" % SETTINGS_A4
 
 
 def window_rows(startup, sessions, ref_sessions, idle_seconds, rows, notes):
@@ -14,10 +17,38 @@ def window_rows(startup, sessions, ref_sessions, idle_seconds, rows, notes):
 
 
 def startup_rows(startup, rows, notes):
-    t_paint, r_paint = median(startup["tuner"]["paint"]), median(startup["reference"]["paint"])
+    """The start-up row, and beside it the start-up with a settings file where that was measured."""
+    _startup_row(startup, "tuner", "Start-up to window shown (mapped and painted)", "", rows)
+    if "tuner with settings" in startup:
+        _startup_row(startup, "tuner with settings", "Start-up with a settings file to window shown",
+                     "; the tuner with a settings file in a configuration folder of its own, choosing A = %s Hz, "
+                     "equal temperament and hold (no value at its default), which it reads and applies before its "
+                     "window shows; its starts interleaved with those of the tuner without one and the reference"
+                     % SETTINGS_A4, rows)
+    t, r = startup["tuner"], startup["reference"]
+    t_paint, r_paint = median(t["paint"]), median(r["paint"])
+    notes.append("Start-up, mapped only: tuner %s, reference %s; painted: tuner %s (range %s to %s), reference %s "
+                 "(range %s to %s)." % (
+                     ms(median(t["map"])), ms(median(r["map"])), ms(t_paint), ms(min(t["paint"])),
+                     ms(max(t["paint"])), ms(r_paint), ms(min(r["paint"])), ms(max(r["paint"]))))
+    notes.append("Start-up, where the time went until painted (/proc/PID/schedstat and minor faults of the main "
+                 "thread, medians): tuner %s on a CPU, %s waiting for one, %d page faults; reference %s on a CPU, "
+                 "%s waiting, %d page faults. Waiting for a CPU grows with the machine's load; time on a CPU does "
+                 "not." % (ms(median(t["cpu"])), ms(median(t["runqueue"])), median(t["faults"]),
+                           ms(median(r["cpu"])), ms(median(r["runqueue"])), median(r["faults"])))
+    if "tuner with settings" in startup:
+        w = startup["tuner with settings"]
+        notes.append("Start-up with a settings file: painted %s (range %s to %s); %s on a CPU, %s waiting for one, "
+                     "%d page faults (medians)." % (ms(median(w["paint"])), ms(min(w["paint"])), ms(max(w["paint"])),
+                                                     ms(median(w["cpu"])), ms(median(w["runqueue"])),
+                                                     median(w["faults"])))
+
+
+def _startup_row(startup, key, measure, detail, rows):
+    t_paint, r_paint = median(startup[key]["paint"]), median(startup["reference"]["paint"])
     ratio = t_paint / r_paint
-    cpu_ratio = median(startup["tuner"]["cpu"]) / median(startup["reference"]["cpu"])
-    rows.append(Row("Start-up to window shown (mapped and painted)", ms(t_paint), ms(r_paint),
+    cpu_ratio = median(startup[key]["cpu"]) / median(startup["reference"]["cpu"])
+    rows.append(Row(measure, ms(t_paint), ms(r_paint),
                     "%.2f x (on a CPU: %.2f x)" % (ratio, cpu_ratio),
                     "<= %.2f x, both" % STARTUP_RATIO_GOAL,
                     verdict(ratio <= STARTUP_RATIO_GOAL and cpu_ratio <= STARTUP_RATIO_GOAL),
@@ -28,29 +59,28 @@ def startup_rows(startup, rows, notes):
                     "shared-memory images instead of a GPU renderer and only the programs' own work differs. "
                     "The goal must hold for the wall-clock ratio and for the ratio of time spent on a CPU until "
                     "painted (/proc/PID/schedstat), because on a loaded machine the wall-clock ratio swings "
-                    "with other processes while the CPU ratio stays put"
-                    % len(startup["tuner"]["paint"])))
-    t, r = startup["tuner"], startup["reference"]
-    notes.append("Start-up, mapped only: tuner %s, reference %s; painted: tuner %s (range %s to %s), reference %s "
-                 "(range %s to %s)." % (
-                     ms(median(t["map"])), ms(median(r["map"])), ms(t_paint), ms(min(t["paint"])),
-                     ms(max(t["paint"])), ms(r_paint), ms(min(r["paint"])), ms(max(r["paint"]))))
-    notes.append("Start-up, where the time went until painted (/proc/PID/schedstat and minor faults of the main "
-                 "thread, medians): tuner %s on a CPU, %s waiting for one, %d page faults; reference %s on a CPU, "
-                 "%s waiting, %d page faults. Waiting for a CPU grows with the machine's load; time on a CPU does "
-                 "not." % (ms(median(t["cpu"])), ms(median(t["runqueue"])), median(t["faults"]),
-                           ms(median(r["cpu"])), ms(median(r["runqueue"])), median(r["faults"])))
+                    "with other processes while the CPU ratio stays put%s"
+                    % (len(startup[key]["paint"]), detail)))
+
+
+def _memory_row(measure, hwm, ref_hwm, how, rows):
+    rows.append(Row(measure, mib(hwm), mib(ref_hwm), "%.2f x reference" % (hwm / ref_hwm),
+                    "<= %.0f MiB" % MEMORY_GOAL_MIB, verdict(hwm / 1024.0 <= MEMORY_GOAL_MIB), how))
 
 
 def session_rows(sessions, ref_sessions, idle_seconds, rows, notes):
     hwm = median([s["hwm_kib"] for s in sessions])
     ref_hwm = median([s["hwm_kib"] for s in ref_sessions])
-    rows.append(Row("Peak memory after all four tones (VmHWM)", mib(hwm), mib(ref_hwm),
-                    "%.2f x reference" % (hwm / ref_hwm), "<= %.0f MiB" % MEMORY_GOAL_MIB,
-                    verdict(hwm / 1024.0 <= MEMORY_GOAL_MIB),
-                    "VmHWM from /proc/PID/status just before closing, after pressing A four times and then G, "
-                    "D and E, so that every tone has been decoded and played; the reference is read after its "
-                    "idle period; median of %d sessions" % len(sessions)))
+    _memory_row("Peak memory after all four tones (VmHWM)", hwm, ref_hwm,
+                "VmHWM from /proc/PID/status just before closing, after pressing A four times and then G, "
+                "D and E, so that every tone has been decoded and played; the reference is read after its "
+                "idle period; median of %d sessions" % len(sessions), rows)
+    held = median([s.get("held_hwm_kib") for s in sessions])
+    if held is not None:
+        _memory_row("Peak memory after all four strings at A = 442 Hz, held (VmHWM)", held, ref_hwm,
+                    "VmHWM from /proc/PID/status of the tuner started with `--a4 442 --hold`, after pressing G, D, "
+                    "A and E 0.5 s apart, each tone tuned by libsoxr and held; in a run of its own after each "
+                    "session of the row above, the reference as there; median of %d runs" % len(sessions), rows)
     shown = median([s["hwm_shown_kib"] for s in sessions])
     resident = sessions[len(sessions) // 2]["resident_kib"]
     steps = sessions[len(sessions) // 2]["hwm_steps_kib"]
