@@ -2,11 +2,13 @@
 
 #include "CommandLine.h"
 
+#include "core/LoopTimers.h"
 #include "core/SysUtils.h"
 #include "core/UserLanguage.h"
 #include "forms/TApplication.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,6 +18,9 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const std::array<const char*, Tuning::kStringCount> kToneFiles{"g.wav", "d1.wav", "a1.wav", "e2.wav"};
+
+// Long enough for the window to be up first, well before a player's first press.
+constexpr std::chrono::milliseconds kTuneAheadAfterStart{250};
 
 // The reference pitches ensembles tune to, from baroque to the highest orchestras'.
 const double kStandardA4[] = {415, 430, 432, 435, 440, 441, 442, 443, 444, 446, 466};
@@ -60,6 +65,21 @@ TForm1::TForm1(TComponent* Owner)
         std::fprintf(stderr, "violin-tuner: %s\n", note.c_str());
     tuning_ = CommandLine::Read().Apply(remembered_);
     UpdateCaption();
+    // Away from the files' own pitch (just when the caption says so), the strings are tuned
+    // ahead too, in the worker, once the window is up: the first press then finds its tone
+    // ready, and the window is not kept waiting for it.
+    if (tuning_.ShowsInCaption()) {
+        tuneAheadTimer_ = LoopTimers::Schedule(LoopTimers::Clock::now() + kTuneAheadAfterStart, [this] {
+            tuneAheadTimer_ = 0;
+            PrepareStrings();
+        });
+    }
+}
+
+TForm1::~TForm1()
+{
+    if (tuneAheadTimer_)
+        LoopTimers::Cancel(tuneAheadTimer_);
 }
 
 // Each string plays its tone from the file beside the executable, tuned to the current

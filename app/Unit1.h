@@ -9,6 +9,8 @@
 #include "forms/TShape.h"
 #include "media/TMediaPlayer.h"
 
+#include <cstdint>
+
 // The tuner's main window: a picture of a keyboard and a violin, four invisible marks over
 // the string labels G, D, A and E, and a hidden media player that sounds their tones. Keys
 // and a popup menu choose the pitch of A, the temperament and whether a tone holds.
@@ -29,6 +31,7 @@ public: // Components and handlers named in the layout.
 
 public:
     explicit TForm1(TComponent* Owner);
+    ~TForm1() override;
 
     static const FormClass& Published();
 
@@ -64,6 +67,8 @@ private:
     Tuning tuning_;
     String layoutCaption_;
     bool chinese_ = false;
+    // The strings' tuning ahead once the window is up, while it is still to come.
+    std::uint64_t tuneAheadTimer_ = 0;
 };
 
 extern TForm1* Form1;

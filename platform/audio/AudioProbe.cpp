@@ -49,3 +49,8 @@ void AudioProbe::ClearCache()
     WaveDecoder::ClearCache();
     ToneTuner::ClearCache();
 }
+
+std::size_t AudioProbe::TunedSounds()
+{
+    return ToneTuner::CachedSounds();
+}

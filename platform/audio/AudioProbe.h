@@ -29,4 +29,6 @@ public:
     static std::int64_t FirstCopyNanos();
     // Forgets the decoded and tuned sounds, so that the next load reads its file again.
     static void ClearCache();
+    // How many tuned sounds are kept for the presses to come.
+    static std::size_t TunedSounds();
 };

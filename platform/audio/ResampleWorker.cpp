@@ -10,12 +10,21 @@
 
 namespace {
 
+struct Entry {
+    // The order it was submitted (or hurried) in.
+    std::uint64_t order = 0;
+    const void* key = nullptr;
+    std::unique_ptr<ResampleWorker::Job> job;
+};
+
 struct Queue {
     std::mutex mutex;
     std::condition_variable wake;
-    // Newest first, each with the order it was submitted in.
-    std::deque<std::pair<std::uint64_t, std::unique_ptr<ResampleWorker::Job>>> jobs;
+    // Newest first.
+    std::deque<Entry> jobs;
     std::uint64_t submitted = 0;
+    // What was hurried while its job was out of the queue, taking a step.
+    const void* hurried = nullptr;
     bool running = false;
 };
 
@@ -32,15 +41,18 @@ void Run()
     std::unique_lock lock(queue.mutex);
     for (;;) {
         queue.wake.wait(lock, [&] { return !queue.jobs.empty(); });
-        auto entry = std::move(queue.jobs.front());
+        Entry entry = std::move(queue.jobs.front());
         queue.jobs.pop_front();
+        queue.hurried = nullptr;
         lock.unlock();
-        const bool more = entry.second->Step();
+        const bool more = entry.job->Step();
         lock.lock();
-        // Jobs submitted meanwhile go first; this one carries on after them.
+        // Jobs submitted meanwhile go first, unless this one was hurried meanwhile.
+        if (queue.hurried == entry.key)
+            entry.order = ++queue.submitted;
         if (more) {
             const auto at = std::find_if(queue.jobs.begin(), queue.jobs.end(),
-                                         [&](const auto& other) { return other.first < entry.first; });
+                                         [&](const Entry& other) { return other.order < entry.order; });
             queue.jobs.insert(at, std::move(entry));
         }
     }
@@ -48,7 +60,7 @@ void Run()
 
 } // namespace
 
-bool ResampleWorker::Submit(std::unique_ptr<Job>& job)
+bool ResampleWorker::Submit(std::unique_ptr<Job>& job, const void* key)
 {
     Queue& queue = TheQueue();
     {
@@ -61,8 +73,24 @@ bool ResampleWorker::Submit(std::unique_ptr<Job>& job)
             }
             queue.running = true;
         }
-        queue.jobs.emplace_front(++queue.submitted, std::move(job));
+        queue.jobs.push_front(Entry{++queue.submitted, key, std::move(job)});
     }
     queue.wake.notify_one();
     return true;
+}
+
+void ResampleWorker::Hurry(const void* key)
+{
+    Queue& queue = TheQueue();
+    std::lock_guard lock(queue.mutex);
+    const auto at
+        = std::find_if(queue.jobs.begin(), queue.jobs.end(), [&](const Entry& entry) { return entry.key == key; });
+    if (at == queue.jobs.end()) {
+        queue.hurried = key;
+        return;
+    }
+    Entry entry = std::move(*at);
+    queue.jobs.erase(at);
+    entry.order = ++queue.submitted;
+    queue.jobs.push_front(std::move(entry));
 }

@@ -16,5 +16,9 @@ public:
     };
 
     // Takes the job over; false, leaving it with the caller, when the thread cannot be started.
-    static bool Submit(std::unique_ptr<Job>& job);
+    // `key` names what the job makes, for Hurry.
+    static bool Submit(std::unique_ptr<Job>& job, const void* key);
+    // Puts the job making `key` ahead of all others, as if it had just been submitted: a press
+    // waits for its own tone, not for the strings tuned ahead after it.
+    static void Hurry(const void* key);
 };

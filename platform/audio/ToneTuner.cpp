@@ -149,6 +149,8 @@ AudioError ToneTuner::Tune(const std::shared_ptr<const SoundBuffer>& source, con
     // A sound prepared in the worker may not have got as far as a start needs; it gets there in
     // a slice or two.
     const std::size_t first = std::min(kFirstFrames, out->samples.size());
+    if (out->ready.load(std::memory_order_acquire) < first)
+        ResampleWorker::Hurry(out.get());
     while (out->ready.load(std::memory_order_acquire) < first)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     return AudioError();
@@ -231,7 +233,7 @@ AudioError ToneTuner::Begin(const std::shared_ptr<const SoundBuffer>& source, co
     }
     if (firstPartNow && !resampling->Advance(*sound, kFirstFrames))
         job.reset();
-    if (job && !ResampleWorker::Submit(job)) {
+    if (job && !ResampleWorker::Submit(job, sound.get())) {
         // Without a worker thread the press waits for the whole sound.
         resampling->Advance(*sound, frames);
     }
@@ -243,4 +245,9 @@ AudioError ToneTuner::Begin(const std::shared_ptr<const SoundBuffer>& source, co
 void ToneTuner::ClearCache()
 {
     Cache().clear();
+}
+
+std::size_t ToneTuner::CachedSounds()
+{
+    return Cache().size();
 }

@@ -74,4 +74,5 @@ private:
     static AudioError Begin(const std::shared_ptr<const SoundBuffer>& source, const SamplerChunk& sampler, double ratio,
                             bool hold, bool firstPartNow, std::shared_ptr<const TunedSound>& out);
     static void ClearCache();
+    static std::size_t CachedSounds();
 };

@@ -1,4 +1,6 @@
 #include "Unit1.h"
+#include "audio/AudioProbe.h"
+#include "core/LoopTimers.h"
 #include "core/SettingsFile.h"
 #include "core/SysUtils.h"
 #include "forms/FormWindow.h"
@@ -147,4 +149,35 @@ TEST_F(Unit1Keys, TheDefaultTuningPlaysTheFilesAtTheirOwnPitch)
     EXPECT_EQ(form->MediaPlayer1->Frequency, form->MediaPlayer1->NominalFrequency);
     EXPECT_FALSE(form->MediaPlayer1->Hold);
     EXPECT_FALSE(std::filesystem::exists(SettingsFile())) << "playing is no choice to remember";
+}
+
+// Away from the default, the strings are tuned ahead once the window is up, not while it is
+// made; at the default there is nothing to tune, and a window gone first leaves nothing to run.
+TEST_F(Unit1Keys, AChosenPitchIsTunedAheadOnceTheWindowIsUp)
+{
+    const auto later = [] { return LoopTimers::Clock::now() + std::chrono::seconds(1); };
+    struct Case {
+        const char* name;
+        const char* settings;
+        bool closedFirst;
+        std::size_t tuned;
+    } cases[] = {
+        {"A = 442 Hz", "[Tuning]\nA4=442\n", false, 4},
+        {"the default", "", false, 0},
+        {"A = 442 Hz, closed before", "[Tuning]\nA4=442\n", true, 0},
+    };
+    std::filesystem::create_directories(SettingsFile().parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopTimers::RunDue(later());
+        AudioProbe::ClearCache();
+        std::ofstream(SettingsFile(), std::ios::binary) << c.settings;
+        Show();
+        EXPECT_EQ(AudioProbe::TunedSounds(), 0u) << "tuned while the window was made";
+        if (c.closedFirst)
+            form.reset();
+        LoopTimers::RunDue(later());
+        EXPECT_EQ(AudioProbe::TunedSounds(), c.tuned);
+        form.reset();
+    }
 }
