@@ -135,6 +135,12 @@ void AudioOutput::Stop(std::uint64_t voice)
     Reschedule(LoopTimers::Clock::now());
 }
 
+void AudioOutput::Settle()
+{
+    if (stopping_)
+        StopNow();
+}
+
 void AudioOutput::StopNow()
 {
     stopping_ = false;

@@ -36,6 +36,7 @@ public:
     AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to, std::uint64_t& voice,
                      VoiceOptions options = {}) override;
     void Stop(std::uint64_t voice) override;
+    void Settle() override;
     VoiceState Query(std::uint64_t voice) override;
 
     bool IsOpen() const { return active_ != nullptr && active_->IsOpen(); }

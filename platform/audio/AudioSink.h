@@ -62,6 +62,9 @@ public:
         = 0;
     // Cuts the voice off within a few milliseconds, if it is still the current one.
     virtual void Stop(std::uint64_t voice) = 0;
+    // Carries out at once a Stop that waits for the end of the GUI thread's turn (AudioOutput):
+    // for a player going away, whose turn may never end, as when the program exits.
+    virtual void Settle() {}
     virtual VoiceState Query(std::uint64_t voice) = 0;
 
 private:

@@ -50,6 +50,7 @@ TMediaPlayer::TMediaPlayer(TComponent* AOwner)
 TMediaPlayer::~TMediaPlayer()
 {
     Close();
+    AudioSink::Current().Settle();
 }
 
 bool TMediaPlayer::Refresh()

@@ -420,6 +420,20 @@ TEST_F(PressStepTest, ACloseAloneCutsTheToneWhenTheTurnEnds)
     }
 }
 
+// A player that goes away cuts its tone at once: its turn may never end, as when the program
+// exits and the window takes a while to go.
+TEST_F(PressStepTest, APlayerGoingAwayCutsItsToneAtOnce)
+{
+    auto player = std::make_unique<TMediaPlayer>(nullptr);
+    ASSERT_TRUE(Press(*player, WriteTone("a1.wav", 440.0, 1.0)));
+    EndTurn();
+    output->calls = {};
+    player.reset();
+    EXPECT_EQ(output->calls.stops, 1);
+    output->Pull(VoiceMixer::kFadeFrames);
+    EXPECT_FALSE(output->Audible()) << "the tone still sounds after its fade";
+}
+
 // Play on a player that plays already goes on from where the tone stands, in one step too.
 TEST_F(PressStepTest, PlayAgainGoesOnFromWhereTheToneStandsInOneStep)
 {
