@@ -38,7 +38,7 @@ public:
     std::int64_t FirstCopyNanos() const override { return stream_.FirstCopyNanos(); }
 
 private:
-    // The render thread and the engine's objects it owns; only WasapiOutput.cpp sees their types.
+    // The render thread and the engine's objects it owns; only WasapiOutputWindows.cpp sees their types.
     class Device;
 
     WasapiStream stream_;
