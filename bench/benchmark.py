@@ -31,18 +31,19 @@ def parse_args():
     parser.add_argument("--warm", type=int, default=3, help="warm presses per session")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--png-repetitions", type=int, default=15)
-    parser.add_argument("--gap-seconds", type=float, default=180.0,
-                        help="seconds of presses per gap run (each server, each machine state, tuner and paplay; "
-                             "under Wine, tuner and PlaySound)")
+    parser.add_argument("--gap-seconds", type=float, default=float(os.environ.get("VT_GAP_SECONDS") or 180.0),
+                        help="seconds of presses per gap run (each server, each condition, tuner and paplay; "
+                             "under Wine, tuner and PlaySound); VT_GAP_SECONDS sets it for a long soak (600 or "
+                             "more), which runs every condition and the control only where the tuner had gaps")
     parser.add_argument("--gap-seed", type=int, help="seed of the gap runs' presses (default: random)")
     parser.add_argument("--sound-servers-only", action="store_true",
                         help="only the rows measured on each sound server; writes only to --out")
     parser.add_argument("--out", help="the Markdown file to write (default: docs/performance.md; with --only "
                                       "or --sound-servers-only, none)")
-    parser.add_argument("--only", choices=["startup", "wine"],
+    parser.add_argument("--only", choices=["startup", "wine", "gaps"],
                         help="measure only this part (startup: start-up to window shown, about a minute; wine: "
                              "the Windows build under Wine, in $VT_WINDOWS_BUILD_DIR or build-windows/, with its "
-                             "gap runs)")
+                             "gap runs; gaps: the gap runs on each sound server)")
     return parser.parse_args()
 
 
@@ -98,16 +99,18 @@ def main():
         startup, _, _ = measure_windows(args)
         startup_rows(startup, rows, notes)
         return report(args, rows, notes, out, load, started)
-    if not args.sound_servers_only:
+    soak = bool(os.environ.get("VT_GAP_SECONDS"))
+    if not (args.sound_servers_only or args.only == "gaps"):
         startup, sessions, ref_sessions = measure_windows(args)
         window_rows(startup, sessions, ref_sessions, args.idle_seconds, rows, notes)
         in_process_ms = media_rows(os.path.join(args.bin, "media-bench"), in_process)
         resample_rows(os.path.join(args.bin, "resample-bench"), in_process)
     for name in server_runs.SERVER_NAMES:
-        found = server_runs.measure_server(name, args.bin, args.sessions, args.warm, args.gap_seconds, seed, log)
+        found = server_runs.measure_server(name, args.bin, args.sessions, args.warm, args.gap_seconds, seed, log,
+                                           soak, args.only == "gaps")
         server_rows(found, in_process_ms, rows)
     rows += in_process
-    if not args.sound_servers_only:
+    if not (args.sound_servers_only or args.only == "gaps"):
         png_rows(os.path.join(args.bin, "png-bench"), os.path.join(args.repo, "resources", "background.png"),
                  args.png_repetitions, rows)
 
@@ -126,6 +129,8 @@ def report(args, rows, notes, out, load, started):
         kept = ["load", "start-ups", "total time"]
         if args.only == "wine":
             kept[2:2] = ["sessions", "warm presses per session", "seconds of presses per gap run"]
+        if args.only == "gaps":
+            kept[1:2] = ["seconds of presses per gap run"]
         settings = dict({"only": args.only}, **{k: settings[k] for k in kept})
     print()
     print(text_table(rows))

@@ -6,6 +6,7 @@
 #        bash bench/run.sh --only startup [--startups N] [--out FILE]
 #        bash bench/run.sh --only wine [--startups N] [--sessions N] [--warm N] [--gap-seconds S] [--gap-seed N]
 #        [--out FILE]
+#        VT_GAP_SECONDS=600 bash bench/run.sh --only gaps [--gap-seed N] [--out FILE]
 # Takes about an hour: the press-to-sound sessions on each sound server (the tuner at the default
 # A, at A = 442 Hz and changing A by key, beside paplay and the floor client) and the gap runs (3
 # minutes of presses for the tuner and for paplay, idle and with both cores busy, on PulseAudio and on
@@ -15,6 +16,10 @@
 # scripts/build-windows.sh) beside a bare SDL window, PlaySound and the Linux build, in about 25 minutes,
 # half of it the gap runs (3 minutes of presses for the tuner and for PlaySound, idle and with both
 # cores busy; --gap-seconds 20 makes a smoke run of about 13 minutes).
+# VT_GAP_SECONDS makes the gap runs a long soak of that many seconds per server and condition: idle
+# and busy, alone and beside another client's stream with the recorder at 100 ms and at 10 ms, the
+# control run only where the tuner had gaps; with --only gaps, nothing else is measured (600 s
+# takes about two hours).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

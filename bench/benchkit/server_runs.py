@@ -1,5 +1,6 @@
 """The tuner on each desktop sound server beside paplay: press to sound, the cut, and gaps in a tone
-over presses at random moments on an idle machine and with both cores busy."""
+over presses at random moments, on an idle machine, with both cores busy and beside another
+client's stream (and, in a long soak, at every condition of harness.gaps.CONDITIONS)."""
 
 import os
 import time
@@ -10,7 +11,9 @@ from . import capture, scenarios, shown
 from .units import ms
 
 SERVER_NAMES = {"pulse": "PulseAudio", "pipewire": "PipeWire"}
-STATES = ("idle", "both cores busy")
+# The conditions of the gap runs; a long soak (VT_GAP_SECONDS) runs all of gaps.CONDITIONS.
+CONDITIONS = tuple(gaps.condition(name) for name in ("idle", "both cores busy", "beside another stream"))
+WINE_CONDITIONS = CONDITIONS[:2]
 
 
 # The recorder's latency on each server: PipeWire runs its graph at the shortest cycle any stream
@@ -88,48 +91,51 @@ class TunerPlayer:
         finally:
             self.run.stop()
 
+    def shortfalls(self):
+        return self.run.shortfalls()
 
-def gap_runs(server, seconds, seed, players, log):
-    """For each machine state: the Count of each player over the same presses, in order. `players`
+
+def gap_runs(server, seconds, seed, players, log, conditions=CONDITIONS, control_when_needed=False):
+    """For each condition: the Count of each player over the same presses, in order. `players`
     are (name, the client name the server logs its stream under, a callable that starts it and
-    returns an object with press(mark) and close()), the tuner first and its control after."""
+    returns an object with press(mark) and close()), the tuner first and its control after. With
+    control_when_needed, as in a long soak, the control runs only where the tuner had gaps
+    (its count is None otherwise)."""
     found = {}
-    for k, state in enumerate(STATES):
+    for k, condition in enumerate(conditions):
         plan = gaps.schedule(seed + k, seconds)
-        load = gaps.BusyCores(2) if state != "idle" else None
-        if load:
-            load.__enter__()
         counts = []
-        try:
-            for _, client, start in players:
+        with condition(server):
+            for name, client, start in players:
+                if counts and control_when_needed and not (counts[0].gaps or counts[0].told_short):
+                    counts.append(None)
+                    continue
                 player = start()
                 try:
-                    cap, c = gaps.record_player(server, plan, player.press)
-                    c.attribute(cap, server, client)
+                    cap, c = gaps.record_player(server, plan, player.press, latency_ms=condition.latency_ms)
                 finally:
                     player.close()
+                c.attribute(cap, server, client, getattr(player, "shortfalls", list)())
                 counts.append(c)
-        finally:
-            if load:
-                load.__exit__()
-        log("  %s, seed %d: %s" % (state, seed + k, "; ".join(
-            "%s %s" % (name, c.describe()) for (name, _, _), c in zip(players, counts))))
+        log("  %s, seed %d: %s" % (condition.name, seed + k, "; ".join(
+            "%s %s" % (name, c.describe() if c else "not run") for (name, _, _), c in zip(players, counts))))
         for (name, _, _), c in zip(players, counts):
-            if c.gaps or c.ran_dry:
-                log("    %s: the server's own missed cycles: %s; its stream ran dry at (s): %s"
-                    % (name, c.servers_own, c.ran_dry))
-        found[state] = tuple(counts)
+            if c and (c.gaps or c.ran_dry or c.told_short):
+                log("    %s: the server's own missed cycles: %s; its stream ran dry at (s): %s; "
+                    "the player was told of shortfalls at (s): %s" % (name, c.servers_own, c.ran_dry, c.told_short))
+        found[condition.name] = tuple(counts)
     return found
 
 
-def measure_server(name, bin_dir, sessions, warm, gap_seconds, seed, log):
-    """Everything measured on one sound server ("pulse" or "pipewire"), each run on a fresh server."""
+def measure_server(name, bin_dir, sessions, warm, gap_seconds, seed, log, soak=False, gaps_only=False):
+    """Everything measured on one sound server ("pulse" or "pipewire"), each run on a fresh server;
+    with gaps_only, the gap runs alone; with soak, at every condition."""
     world = session.Session(sound_server=name).start()
     try:
         world.x.watch_new_windows()
         tuner = lambda args=(), env=None: shown.program(world, [os.path.join(bin_dir, "violin-tuner")], env, args)
         settings = []
-        for setting, latency_msec in SETTINGS[name]:
+        for setting, latency_msec in () if gaps_only else SETTINGS[name]:
             log("%s%s: press to sound, recorder at %d ms, %d sessions" % (
                 SERVER_NAMES[name], ", " + setting if setting else "", latency_msec, sessions))
             found = _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log)
@@ -139,7 +145,8 @@ def measure_server(name, bin_dir, sessions, warm, gap_seconds, seed, log):
         env = dict(os.environ, **world.env())
         gap_counts = gap_runs(world.pulse, gap_seconds, seed,
                               (("tuner", SOUND_CLIENT, lambda: TunerPlayer(tuner)),
-                               ("paplay", "paplay", lambda: gaps.Paplay(env, bin_dir))), log)
+                               ("paplay", "paplay", lambda: gaps.Paplay(env, bin_dir))), log,
+                              gaps.CONDITIONS if soak else CONDITIONS, soak)
     finally:
         world.stop()
     return {"name": SERVER_NAMES[name], "settings": settings, "gaps": gap_counts, "gap_seconds": gap_seconds,

@@ -35,7 +35,18 @@ def _gap_cell(count):
         cell += "; besides, %d in the server's own missed cycles" % len(count.servers_own)
     if count.ran_dry:
         cell += "; ran dry %d times" % len(count.ran_dry)
+    if getattr(count, "told_short", None):
+        cell += "; told of %d shortfalls of its stream" % len(count.told_short)
     return cell + ")"
+
+
+def _condition_how(name):
+    c = gaps.condition(name)
+    parts = ["two processes spinning, one per core" if c.busy else "no other load"]
+    if c.other_stream:
+        parts.append("another client's stream open throughout (pacat playing zeros)")
+    parts.append("the recorder asking for %d ms" % c.latency_ms)
+    return ", ".join(parts)
 
 
 def setting_rows(found, in_process_ms, rows):
@@ -138,29 +149,33 @@ def key_rows(found, default, rows):
 
 
 def gap_rows(measure, found, seconds, seed, control, control_how, rows):
-    """A row for each machine state of gap_runs(): the tuner's gaps in a tone beside its control's.
+    """A row for each condition of gap_runs(): the tuner's gaps in a tone beside its control's.
     With gaps in both, the tuner passes unless its count is one that equal rates would give less
-    often than the e2e test allows (the same one-sided conditional binomial test)."""
+    often than the e2e test allows (the same one-sided conditional binomial test). A shortfall of
+    the tuner's stream at the server, by the server's log or as the tuner was told, fails it."""
     of = lambda count: count.unexplained
     for state, (mine, theirs) in found.items():
-        mine_rate, control_rate = mine.rate(mine.unexplained), theirs.rate(theirs.unexplained)
-        chance = gaps.chance_of_as_many(mine, theirs, of)
-        ok = not mine.silent_presses and not mine.ran_dry and chance >= gaps.SIGNIFICANCE
-        rows.append(Row("%s, %s" % (measure, state), _gap_cell(mine),
-                        "%s (%s)" % (_gap_cell(theirs), control),
-                        "%+.2f /min" % (mine_rate - control_rate) + ("; chance %.2g" % chance if mine.unexplained else ""),
-                        "0, or not more often than %s's (chance >= %g)" % (control, gaps.SIGNIFICANCE), verdict(ok),
+        if theirs is None:
+            control_cell, value, chance = "not run: the tuner had no gap", "%.2f /min" % mine.rate(mine.unexplained), 1.0
+        else:
+            mine_rate, control_rate = mine.rate(mine.unexplained), theirs.rate(theirs.unexplained)
+            chance = gaps.chance_of_as_many(mine, theirs, of)
+            control_cell = "%s (%s)" % (_gap_cell(theirs), control)
+            value = "%+.2f /min" % (mine_rate - control_rate) + ("; chance %.2g" % chance if mine.unexplained else "")
+        ok = not mine.silent_presses and not mine.ran_dry and not mine.told_short and chance >= gaps.SIGNIFICANCE
+        rows.append(Row("%s, %s" % (measure, state), _gap_cell(mine), control_cell, value,
+                        "0, or not more often than %s's (chance >= %g); no shortfall of the tuner's stream"
+                        % (control, gaps.SIGNIFICANCE), verdict(ok),
                         "runs of exact zeros of 1 ms or more in the recorded sink while a tone sounds (the silence "
                         "between a cut and the next tone's soft attack excepted), over %.0f s of presses on G, D, A "
-                        "and E at random moments 0.3 to 2 s apart (seed %d, the next state seed + 1); %s; with gaps "
-                        "under both, the chance is that of the tuner having at least as many of them were both "
+                        "and E at random moments 0.3 to 2 s apart (seed %d, each next condition seed + 1); %s; with "
+                        "gaps under both, the chance is that of the tuner having at least as many of them were both "
                         "players equally prone to them, each weighted by its seconds of tone (the one-sided "
                         "conditional binomial test of the end-to-end gap test); %s"
-                        % (seconds, seed, control_how,
-                           "two processes spinning, one per core" if state != "idle" else "no other load")
+                        % (seconds, seed, control_how, _condition_how(state))
                         + ("; presses with no tone: %s" % mine.silent_presses if mine.silent_presses else "")
                         + ("; presses with no tone under %s: %s" % (control, theirs.silent_presses)
-                           if theirs.silent_presses else "")))
+                           if theirs is not None and theirs.silent_presses else "")))
 
 
 def server_rows(found, in_process_ms, rows):
@@ -170,5 +185,5 @@ def server_rows(found, in_process_ms, rows):
              "paplay of the same files is the control: the same presses, each ending the previous paplay and "
              "starting one; a gap no longer than two graph cycles within 0.3 s of a cycle the server logged as "
              "missed is counted apart, as the server's own, for either player; the stream running dry (the "
-             "server's log) fails the tuner; recorded as the end-to-end tests record, which leaves PipeWire at its "
-             "default cycle", rows)
+             "server's log, or the tuner's own underflow notice) fails the tuner; a recorder asking for 30 or 100 ms "
+             "leaves PipeWire at its default cycle of 1024 frames, one asking for 10 ms makes it 256", rows)

@@ -65,7 +65,7 @@ def measure(args, seed, log):
             world.pulse, args.gap_seconds, seed,
             (("tuner", SOUND_CLIENT, lambda: server_runs.TunerPlayer(under_wine("violin-tuner.exe"))),
              ("PlaySound", "play-sound.exe", lambda: gaps.PlaySound(wine_env, bin_dir, helper, wine.WINE))),
-            log)
+            log, server_runs.WINE_CONDITIONS)
     finally:
         if rec:
             rec.stop()

@@ -11,6 +11,8 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -108,6 +110,21 @@ public:
         if (wanted > written)
             Fill(static_cast<std::size_t>(wanted - written) * kFrameBytes, PA_SEEK_RELATIVE);
     }
+    enum class Shortfall { Underflow, Overflow };
+    struct Noted {
+        Shortfall kind;
+        pa_usec_t when; // CLOCK_MONOTONIC
+    };
+    // The times the server found nothing of ours to play or threw away sound written ahead.
+    struct Shortfalls {
+        std::array<Noted, 16> list{};
+        std::size_t noted = 0;
+        std::size_t more = 0;
+        // Says each on stderr, for whoever looks into a dropout, numbered on from the counts.
+        void Report(std::size_t& underflows, std::size_t& overflows) const;
+    };
+    // Those noted since the last call; needs the lock.
+    void TakeShortfalls(Shortfalls& into);
     // Writes from the renderer's write index, where a tone has just started or been cut, over
     // everything the server may still hold of the earlier rendering: a write at an index
     // replaces only what it covers, and a stall of this thread before the next refill would
@@ -159,6 +176,17 @@ private:
             pa_operation_unref(op);
         }
     }
+    // Neither should ever happen: the queue is kept a second long and within the server's
+    // bounds. They are noted with the time and told from the GUI thread, which may block on
+    // stderr where this thread must not.
+    static void OnUnderflow(pa_stream*, void* self) { static_cast<Connection*>(self)->Note(Shortfall::Underflow); }
+    static void OnOverflow(pa_stream*, void* self) { static_cast<Connection*>(self)->Note(Shortfall::Overflow); }
+    void Note(Shortfall kind)
+    {
+        if (noted_ < shortfalls_.size())
+            shortfalls_[noted_] = {kind, pa_rtclock_now()};
+        ++noted_;
+    }
     static void OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
     {
         static_cast<Connection*>(self)->timedOut_ = true;
@@ -209,7 +237,32 @@ private:
     bool timingKnown_ = false;
     bool timingAsked_ = false;
     ReadStepTracker readSteps_;
+    // The first shortfalls since they were last taken, and how many there were in all.
+    std::array<Noted, 16> shortfalls_{};
+    std::size_t noted_ = 0;
 };
+
+void PulseOutput::Connection::TakeShortfalls(Shortfalls& into)
+{
+    into.noted = std::min(noted_, shortfalls_.size());
+    std::copy_n(shortfalls_.begin(), into.noted, into.list.begin());
+    into.more = noted_ - into.noted;
+    noted_ = 0;
+}
+
+void PulseOutput::Connection::Shortfalls::Report(std::size_t& underflows, std::size_t& overflows) const
+{
+    for (std::size_t i = 0; i < noted; ++i) {
+        const bool under = list[i].kind == Shortfall::Underflow;
+        const std::size_t count = under ? ++underflows : ++overflows;
+        std::fprintf(stderr,
+                     under ? "Violin Tuner: sound server underflow %zu at %.6f s: it found nothing of the tone to play\n"
+                           : "Violin Tuner: sound server overflow %zu at %.6f s: it dropped sound written ahead\n",
+                     count, static_cast<double>(list[i].when) / PA_USEC_PER_SEC);
+    }
+    if (more)
+        std::fprintf(stderr, "Violin Tuner: %zu more sound server shortfalls\n", more);
+}
 
 AudioError PulseOutput::Connection::Open()
 {
@@ -255,6 +308,8 @@ AudioError PulseOutput::Connection::Open()
     if (!stream_)
         return finish(Failure("The sound server refuses a stream"));
     pa_stream_set_state_callback(stream_, &OnStreamState, this);
+    pa_stream_set_underflow_callback(stream_, &OnUnderflow, this);
+    pa_stream_set_overflow_callback(stream_, &OnOverflow, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = Bytes(kQueued);
@@ -360,7 +415,13 @@ AudioError PulseOutput::Open()
 
 void PulseOutput::Close()
 {
+    Connection::Shortfalls shortfalls;
+    if (connection_) {
+        auto lock = connection_->Locked();
+        connection_->TakeShortfalls(shortfalls);
+    }
     connection_.reset();
+    shortfalls.Report(underflows_, overflows_);
     renderer_.Stop();
 }
 
@@ -379,10 +440,15 @@ void PulseOutput::Start(const Sample* samples, std::size_t from, std::size_t to,
         renderer_.Start(samples, from, to, voice, options);
         return;
     }
-    auto lock = connection_->Locked();
-    renderer_.RewindTo(connection_->RewriteIndex());
-    renderer_.Start(samples, from, to, voice, options);
-    connection_->Rewrite();
+    Connection::Shortfalls shortfalls;
+    {
+        auto lock = connection_->Locked();
+        connection_->TakeShortfalls(shortfalls);
+        renderer_.RewindTo(connection_->RewriteIndex());
+        renderer_.Start(samples, from, to, voice, options);
+        connection_->Rewrite();
+    }
+    shortfalls.Report(underflows_, overflows_);
 }
 
 bool PulseOutput::Stop(std::uint64_t voice)
@@ -393,13 +459,20 @@ bool PulseOutput::Stop(std::uint64_t voice)
         renderer_.Stop();
         return true;
     }
-    auto lock = connection_->Locked();
-    if (renderer_.CurrentVoice() != voice)
-        return false;
-    renderer_.RewindTo(connection_->RewriteIndex());
-    renderer_.Stop();
-    connection_->Rewrite();
-    return true;
+    Connection::Shortfalls shortfalls;
+    bool current = false;
+    {
+        auto lock = connection_->Locked();
+        connection_->TakeShortfalls(shortfalls);
+        current = renderer_.CurrentVoice() == voice;
+        if (current) {
+            renderer_.RewindTo(connection_->RewriteIndex());
+            renderer_.Stop();
+            connection_->Rewrite();
+        }
+    }
+    shortfalls.Report(underflows_, overflows_);
+    return current;
 }
 
 AudioSink::VoiceState PulseOutput::StateOf(std::uint64_t voice)

@@ -63,4 +63,7 @@ private:
     std::unique_ptr<Connection> connection_;
     StreamRenderer renderer_;
     bool hung_ = false;
+    // Shortfalls of the server told so far, over every connection.
+    std::size_t underflows_ = 0;
+    std::size_t overflows_ = 0;
 };

@@ -94,10 +94,12 @@ class Count:
         """Gaps per minute of tone, for these of the recording's gaps."""
         return len(gaps) * 60.0 / self.tone_seconds if self.tone_seconds > 0 else float("nan")
 
-    def attribute(self, capture, server, client):
+    def attribute(self, capture, server, client, shortfalls=()):
         """Splits the gaps into those the server logged as its own missed cycles (servers_own)
         and the rest (unexplained), and notes when the server logged that it had nothing queued
-        of the client's stream (ran_dry, seconds on the recording)."""
+        of the client's stream (ran_dry, seconds on the recording), and when the player itself
+        was told so (told_short: kind and seconds on the recording, from tuner.shortfalls_in)."""
+        self.told_short = [(kind, round(capture.at(t), 3)) for kind, t in shortfalls] if capture.origin else []
         logged = server.own_dropouts()
         self.servers_own, self.unexplained = [], []
         for at, ms in self.gaps:
@@ -218,6 +220,67 @@ class PlaySound:
         self.proc.stdout.close()
 
 
+class OtherStream:
+    """Another client's stream open on the server for as long as the `with` block lasts: pacat
+    playing zeros, as a browser or a call holds a stream open on a desktop. It adds nothing to
+    what is heard, but the server mixes one more stream every cycle."""
+
+    def __init__(self, env):
+        self.env = dict(os.environ, **env)
+        self.proc = None
+
+    def __enter__(self):
+        with open("/dev/zero", "rb") as zeros:
+            self.proc = subprocess.Popen(["pacat", "--playback", "--raw", "--format=s16le", "--rate=48000",
+                                          "--channels=2", "--client-name=other-stream"],
+                                         env=self.env, stdin=zeros, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class Condition:
+    """What the machine and the server are doing while the presses run: both cores busy or
+    not, another client's stream open or not, and the latency the recorder asks for (which
+    sets PipeWire's graph cycle: 30 ms leaves it at 1024 frames like 100 ms, a desktop's
+    recorder; 10 ms makes it 256 frames)."""
+
+    def __init__(self, name, busy=False, other_stream=False, latency_ms=audio.LATENCY_MS):
+        self.name = name
+        self.busy = busy
+        self.other_stream = other_stream
+        self.latency_ms = latency_ms
+
+    def __call__(self, server):
+        """A context manager that holds the condition (but for the recorder's latency)."""
+        import contextlib
+        stack = contextlib.ExitStack()
+        if self.busy:
+            stack.enter_context(BusyCores(2))
+        if self.other_stream:
+            stack.enter_context(OtherStream(server.env()))
+            time.sleep(0.5)
+        return stack
+
+
+CONDITIONS = (
+    Condition("idle"),
+    Condition("both cores busy", busy=True),
+    Condition("beside another stream", other_stream=True, latency_ms=100),
+    Condition("beside another stream, both cores busy", busy=True, other_stream=True, latency_ms=100),
+    Condition("beside another stream, recorder at 10 ms", other_stream=True, latency_ms=10),
+    Condition("beside another stream, recorder at 10 ms, both cores busy", busy=True, other_stream=True,
+              latency_ms=10),
+)
+
+
+def condition(name):
+    return next(c for c in CONDITIONS if c.name == name)
+
+
 class BusyCores:
     """One process spinning on each core, for as long as the `with` block lasts."""
 
@@ -238,9 +301,9 @@ class BusyCores:
         self.procs = []
 
 
-def record_player(server, plan, press, tail=1.0):
+def record_player(server, plan, press, tail=1.0, latency_ms=audio.LATENCY_MS):
     """Records `server`'s sink while pressing by the plan with `press`; returns (capture, Count)."""
-    rec = audio.Recorder(server.env()).start()
+    rec = audio.Recorder(server.env(), latency_ms).start()
     try:
         capture, marks, end = play(plan, press, rec, tail)
     finally:

@@ -141,9 +141,17 @@ class TunerTestCase(unittest.TestCase):
         self._problems_at_start = self._problems()
         self.assertTrue(os.access(paths.tuner(), os.X_OK), "the tuner is not built: %s" % paths.tuner())
 
-    def launch(self, exe=None, **kwargs):
+    def launch(self, exe=None, shortfalls_expected=False, **kwargs):
+        """A run of the tuner, stopped after the test. On a sound server, the server must never
+        have run short of its stream (told by the tuner itself) unless the test means it to."""
         t = tuner.Tuner(self.session, exe=exe, **kwargs)
-        self.addCleanup(lambda: t.stop(keep_as=self.id().split(".")[-1] if self._failed() else None))
+
+        def finish():
+            t.stop(keep_as=self.id().split(".")[-1] if self._failed() else None)
+            if self.session.pulse and not shortfalls_expected:
+                self.assertEqual(t.shortfalls(), [], "the sound server ran short of the tuner's stream (kind, "
+                                 "seconds on CLOCK_MONOTONIC_RAW); the tuner said:\n" + t.output[-3000:])
+        self.addCleanup(finish)
         return t
 
     def run(self, result=None):
@@ -176,6 +184,13 @@ class TunerTestCase(unittest.TestCase):
         d = tempfile.mkdtemp(prefix=prefix)
         self.addCleanup(shutil.rmtree, d, True)
         return d
+
+    def keep_server_log(self, name):
+        """Keeps the sound server's log so far beside the screenshots; returns where."""
+        server = self.session.pulse.name
+        path = os.path.join(paths.output_dir(), (name if name.startswith(server + "-") else server + "-" + name) + ".log")
+        shutil.copyfile(self.session.pulse.log_path, path)
+        return path
 
     def keep_capture(self, capture, name):
         """Keeps the recording beside the screenshots, for a listen when a check fails. The

@@ -72,6 +72,17 @@ def install_copy(directory, exe=None, tones=paths.TONE_FILES):
     return target
 
 
+# What the tuner says on stderr when the sound server found nothing of its stream to play, or
+# dropped sound it had written ahead: the kind, and when on CLOCK_MONOTONIC.
+_SHORTFALL = re.compile(r"^Violin Tuner: sound server (underflow|overflow) \d+ at (\d+\.\d+) s", re.M)
+
+
+def shortfalls_in(text):
+    """(kind, seconds on CLOCK_MONOTONIC_RAW, the recordings' clock) of each shortfall told in text."""
+    raw_ahead = time.clock_gettime(time.CLOCK_MONOTONIC_RAW) - time.clock_gettime(time.CLOCK_MONOTONIC)
+    return [(m.group(1), float(m.group(2)) + raw_ahead) for m in _SHORTFALL.finditer(text)]
+
+
 def _read(path):
     try:
         with open(path, errors="replace") as f:
@@ -95,6 +106,7 @@ class Tuner:
         self.window = None
         self.log_path = None
         self.env = None
+        self.output = ""  # all the program said, once stopped
 
     def start(self):
         env = dict(os.environ)
@@ -132,6 +144,12 @@ class Tuner:
         if self.proc is not None and self.proc.poll() is not None:
             text += "\n== exit code %s" % self.proc.returncode
         return text
+
+    def shortfalls(self):
+        """The sound server's shortfalls of the tuner's stream that the tuner told of: it tells
+        them at the next press or stop, and when it closes its output."""
+        return shortfalls_in(self.output if self.proc is not None and self.proc.poll() is not None and self.output
+                             else _read(self.log_path))
 
     def keep_log(self, name):
         """Copies the whole output, and any sanitizer report, beside the screenshots; returns where."""
@@ -255,6 +273,7 @@ class Tuner:
             self.proc.wait(5)
         if keep_as:
             print("\nthe tuner's output is kept in " + self.keep_log(keep_as))
+        self.output = _read(self.log_path)
         try:
             os.unlink(self.log_path)
         except OSError:

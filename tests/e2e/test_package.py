@@ -155,6 +155,7 @@ class PackageTest(unittest.TestCase):
         self.assertLess(tones[0].start - pressed, 1.0, repr(tones[0]))
         t.close()
         self.assertEqual(t.wait_exit(10), 0, t.log())
+        self.assertEqual(t.shortfalls(), [], t.log())
 
         self.assertEqual(_run(["apt-get", "purge", "-y", "-q", PACKAGE], log, env=APT_ENV), 0, _tail(log))
         self.assertFalse(_is_installed())
