@@ -7,6 +7,7 @@ so the intended silence at a press is one run of zeros that comes after the pres
 quiet sound. A dropout comes back at the level it left, in the middle of the waveform.
 """
 
+import contextlib
 import math
 import os
 import random
@@ -256,7 +257,6 @@ class Condition:
 
     def __call__(self, server):
         """A context manager that holds the condition (but for the recorder's latency)."""
-        import contextlib
         stack = contextlib.ExitStack()
         if self.busy:
             stack.enter_context(BusyCores(2))

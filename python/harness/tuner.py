@@ -148,8 +148,7 @@ class Tuner:
     def shortfalls(self):
         """The sound server's shortfalls of the tuner's stream that the tuner told of: it tells
         them at the next press or stop, and when it closes its output."""
-        return shortfalls_in(self.output if self.proc is not None and self.proc.poll() is not None and self.output
-                             else _read(self.log_path))
+        return shortfalls_in(self.output or _read(self.log_path))
 
     def keep_log(self, name):
         """Copies the whole output, and any sanitizer report, beside the screenshots; returns where."""
