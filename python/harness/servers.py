@@ -2,6 +2,7 @@
 
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -59,11 +60,12 @@ class Xvfb:
         stop_process(self.proc)
 
 
-def _wait_for_capture_sink(server, procs, timeout):
+def _wait_for_capture_sink(server, procs, timeout, session_manager=False):
     """Waits until the server answers and lists the sink "capture", then makes it the default.
 
     PipeWire lists a new sink a moment before its session manager takes a default for it, so
-    setting the default is tried again until the deadline too."""
+    setting the default is tried again until the deadline too, and with a session manager the
+    server is ready only once the sink's monitor can be recorded."""
     env = dict(os.environ, **server.env())
     deadline = time.monotonic() + timeout
     while True:
@@ -73,11 +75,37 @@ def _wait_for_capture_sink(server, procs, timeout):
         probe = subprocess.run(["pactl", "list", "short", "sinks"], env=env, capture_output=True, text=True)
         if probe.returncode == 0 and "capture" in probe.stdout.split():
             made = subprocess.run(["pactl", "set-default-sink", "capture"], env=env, capture_output=True, text=True)
-            if made.returncode == 0:
+            if made.returncode == 0 and (not session_manager or _records(env, deadline)):
                 return
         if time.monotonic() > deadline:
-            raise RuntimeError("the sound server did not answer or take its default sink: " + server.log())
+            raise RuntimeError("the sound server did not answer, take its default sink or let its monitor be "
+                               "recorded: " + server.log())
         time.sleep(0.1)
+
+
+def _records(env, deadline):
+    """Whether a recording of the sink's monitor delivers sound before the deadline.
+
+    PipeWire's PulseAudio server lists a new sink before its session manager can link streams
+    to it; a stream that comes in that moment finds no node and fails with an input/output
+    error. Only a recording that runs shows that both sides are ready."""
+    proc = subprocess.Popen(["parec", "--device=capture.monitor", "--format=s16le", "--rate=48000", "--channels=1",
+                             "--raw", "--latency-msec=10"],
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    try:
+        wanted = 4800  # 50 ms
+        while wanted > 0:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
+                return False
+            chunk = os.read(proc.stdout.fileno(), wanted)
+            if not chunk:
+                return False
+            wanted -= len(chunk)
+        return True
+    finally:
+        stop_process(proc)
+        proc.stdout.close()
 
 
 def _tail(path, size=3000):
@@ -247,7 +275,7 @@ class PipeWire:
             self._spawn(["wireplumber"], env)
             self._spawn(["pipewire-pulse"], dict(env, PIPEWIRE_DEBUG=_PIPEWIRE_PULSE_LOG_LEVEL))
             self._load_sink(timeout)
-            _wait_for_capture_sink(self, self.procs, timeout)
+            _wait_for_capture_sink(self, self.procs, timeout, session_manager=True)
         except BaseException:
             self.stop()
             raise

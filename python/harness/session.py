@@ -174,7 +174,10 @@ class TunerTestCase(unittest.TestCase):
         return self.launch(exe, **kwargs).start_and_show()
 
     def record(self, **options):
-        rec = self.session.recorder(**options).start()
+        try:
+            rec = self.session.recorder(**options).start()
+        except RuntimeError as e:
+            raise RuntimeError("%s\nthe sound server's log ends:\n%s" % (e, self.session.pulse.log())) from None
         self.addCleanup(rec.__exit__)
         return rec
 
