@@ -80,12 +80,15 @@ def zero_runs(samples, min_samples=GAP_SAMPLES):
 
 class Count:
     """What a recording shows: the gaps (seconds on the recording, milliseconds long), the
-    seconds of tone they were looked for in, and the presses after which no tone began."""
+    seconds of tone they were looked for in, and the presses after which no tone began.
+    after_press holds, for each gap, the seconds since the press before it: a player whose
+    presses disturb the stream has its gaps soon after them."""
 
-    def __init__(self, gaps, tone_seconds, silent_presses):
+    def __init__(self, gaps, tone_seconds, silent_presses, after_press=None):
         self.gaps = gaps
         self.tone_seconds = tone_seconds
         self.silent_presses = silent_presses
+        self.after_press = after_press if after_press is not None else [None] * len(gaps)
 
     @property
     def per_minute(self):
@@ -110,7 +113,9 @@ class Count:
         return self
 
     def describe(self):
-        shown = ", ".join("%.3fs %.1fms" % g for g in self.gaps[:20]) + (" ..." if len(self.gaps) > 20 else "")
+        shown = ", ".join("%.3fs %.1fms%s" % (at, ms, "" if after is None else " (%.2fs after its press)" % after)
+                          for (at, ms), after in zip(self.gaps[:20], self.after_press))
+        shown += " ..." if len(self.gaps) > 20 else ""
         return "%d gaps in %.1f s of tone (%.2f per minute)%s" % (
             len(self.gaps), self.tone_seconds, self.per_minute, ": " + shown if self.gaps else "")
 
@@ -126,7 +131,7 @@ def count(capture, marks, end_s):
     runs = [(a, n) for a, n in zero_runs(samples) if a > first and a < end]
     press_at = [int(m * rate) for m in marks]
     answered = {0}
-    gaps = []
+    gaps, after_press = [], []
     for a, n in runs:
         k = max((i for i, p in enumerate(press_at) if p <= a), default=None)
         after = max((abs(v) for v in samples[a + n:a + n + probe]), default=0)
@@ -136,7 +141,9 @@ def count(capture, marks, end_s):
             answered.add(k)
             continue
         gaps.append((round(a / rate, 3), round(n * 1000.0 / rate, 1)))
-    return Count(gaps, max(0.0, (end - first) / rate), _silent_presses(samples, rate, press_at, end, peak))
+        after_press.append(None if k is None else round((a - press_at[k]) / rate, 3))
+    return Count(gaps, max(0.0, (end - first) / rate), _silent_presses(samples, rate, press_at, end, peak),
+                 after_press)
 
 
 def _silent_presses(samples, rate, press_at, end, peak, settled=0.25):

@@ -88,6 +88,9 @@ class GapCountTest(unittest.TestCase):
                     self.assertEqual([g[0] for g in found.gaps], [at for at, _ in dropouts], found.describe())
                     for (_, want), (_, got) in zip(dropouts, found.gaps):
                         self.assertAlmostEqual(got, want, delta=0.05)
+                    # Each is placed after the press before it, as a player's own would be looked for.
+                    self.assertEqual(found.after_press,
+                                     [round(at - max(p for p in self.PRESSES if p <= at), 3) for at, _ in dropouts])
 
     def test_a_tone_starting_again_without_a_press_is_a_gap(self):
         # 20 ms of silence, then the tone from its beginning.
