@@ -2,12 +2,13 @@
 
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
 import tempfile
 import time
+
+from . import audio
 
 
 def missing_tools(*names):
@@ -75,7 +76,7 @@ def _wait_for_capture_sink(server, procs, timeout, session_manager=False):
         probe = subprocess.run(["pactl", "list", "short", "sinks"], env=env, capture_output=True, text=True)
         if probe.returncode == 0 and "capture" in probe.stdout.split():
             made = subprocess.run(["pactl", "set-default-sink", "capture"], env=env, capture_output=True, text=True)
-            if made.returncode == 0 and (not session_manager or _records(env, deadline)):
+            if made.returncode == 0 and (not session_manager or _records(server, deadline)):
                 return
         if time.monotonic() > deadline:
             raise RuntimeError("the sound server did not answer, take its default sink or let its monitor be "
@@ -83,29 +84,20 @@ def _wait_for_capture_sink(server, procs, timeout, session_manager=False):
         time.sleep(0.1)
 
 
-def _records(env, deadline):
+def _records(server, deadline):
     """Whether a recording of the sink's monitor delivers sound before the deadline.
 
     PipeWire's PulseAudio server lists a new sink before its session manager can link streams
     to it; a stream that comes in that moment finds no node and fails with an input/output
     error. Only a recording that runs shows that both sides are ready."""
-    proc = subprocess.Popen(["parec", "--device=capture.monitor", "--format=s16le", "--rate=48000", "--channels=1",
-                             "--raw", "--latency-msec=10"],
-                            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    recorder = audio.Recorder(server.env(), latency_ms=10)
     try:
-        wanted = 4800  # 50 ms
-        while wanted > 0:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
-                return False
-            chunk = os.read(proc.stdout.fileno(), wanted)
-            if not chunk:
-                return False
-            wanted -= len(chunk)
+        recorder.start(timeout=max(0.0, deadline - time.monotonic()))
         return True
+    except RuntimeError:
+        return False
     finally:
-        stop_process(proc)
-        proc.stdout.close()
+        recorder.stop()
 
 
 def _tail(path, size=3000):
