@@ -9,6 +9,7 @@ import time
 import unittest
 
 from harness import listen, paths, session
+from harness.pitch import Tone
 from harness.tuner import CAPTION, MARKS, PITCH, note_of, string_pitches, wait_for
 
 DASH = " \u2014 "
@@ -17,6 +18,9 @@ STRING_KEYS = [("g", (), "G"), ("d", ("Shift_L",), "D"), ("A", ("Shift_L",), "A"
                ("1", (), "G"), ("2", (), "D"), ("3", (), "A"), ("4", (), "E")]
 # A point on the picture away from the marks.
 OFF_THE_MARKS = (560, 120)
+# The longest dropout Wine's PulseAudio driver makes by itself: a few of its 10 ms periods (the
+# bench has measured 15 to 25 ms, with the tuner and with PlaySound alike).
+WINE_DRIVER_DROPOUT = 0.040
 # The menu's A items, in order, before Pure fifths.
 STANDARDS = [415, 430, 432, 435, 440, 441, 442, 443, 444, 446, 466]
 
@@ -370,7 +374,7 @@ class BrokenSettingsTest(ControlsCase):
 
 
 class PitchTest(ControlsCase):
-    """The tones at other tunings. These need the sampler-chunk player; until it is in, they fail."""
+    """The tones at other tunings, and a tone held until it is stopped."""
 
     def test_each_string_at_pitch_for_the_command_line(self):
         for args, a4, temperament in ((["--a4", "442"], 442, "pure"),
@@ -390,7 +394,6 @@ class PitchTest(ControlsCase):
         self.assertCaption(t, DASH + "A = 466 Hz")
         self.assertStringsAtPitch(t, string_pitches(466), "pitch-menu-466")
 
-    @session.linux_only("Wine's sound driver drops out now and then by itself")
     def test_a_held_tone_stays_at_pitch_without_gaps_until_escape(self):
         t = self.show(args=["--hold", "--a4", "442"])
         at = {}
@@ -406,14 +409,21 @@ class PitchTest(ControlsCase):
         tone = tones[0]
         self.assertGreater(tone.end, tone.start + 25, "the tone did not hold%s" % where)
         self.assertLess(tone.end, at["t"] + 0.6, "Escape did not silence the held tone" + where)
-        late = cap.slice(tone.start + 24, tone.start + 25).tones()
-        self.assertTrue(late, "nothing at 24 s" + where)
-        e = string_pitches(442)["E"]
-        self.assertAlmostEqual(late[0].freq, e, delta=within_a_tenth_of_a_cent(e), msg=where)
+        late = Tone(tone.start + 24, tone.start + 25, 0.0, tone.peak_dbfs)
         gaps = listen.dropouts(cap, tone.start + 0.2, tone.start + 25)
-        self.assertEqual(gaps, [], "gaps in the held tone" + where)
+        if paths.windows():
+            # The driver's own dropouts, whatever plays, are judged against PlaySound by the gap
+            # test; a longer hole, as a loop that ran dry would leave, is not the driver's.
+            self.assertEqual([g for g in gaps if g[1] > WINE_DRIVER_DROPOUT * cap.rate], [],
+                             "gaps in the held tone longer than Wine's own" + where)
+            late, _ = listen.between_dropouts(cap, late)
+        else:
+            self.assertEqual(gaps, [], "gaps in the held tone" + where)
+            late = next(iter(cap.slice(late.start, late.end).tones()), None)
+        self.assertIsNotNone(late, "nothing at 24 s" + where)
+        e = string_pitches(442)["E"]
+        self.assertAlmostEqual(late.freq, e, delta=within_a_tenth_of_a_cent(e), msg=where)
         self.assertEqual(listen.dips(cap, tone.start + 0.2, tone.start + 25), [], "steps in the held tone" + where)
-
 
 if __name__ == "__main__":
     unittest.main()
