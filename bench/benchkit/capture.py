@@ -22,9 +22,12 @@ class Capture(audio.Recorder):
         super().__init__(env, latency_ms)
 
     def _offset_near(self, t, window=1.5):
-        """The monotonic time of sample 0 as seen from the chunks that arrived within `window` of t."""
+        """The monotonic time of sample 0 as seen from the chunks that arrived within `window` after
+        t, which hold the samples of t. Chunks from before t are taken only when none came after:
+        had the server dropped samples of the recording since, they would place t late."""
         with self.lock:
-            arrivals = [(a, n) for a, n in self.arrivals if abs(a - t) <= window] or self.arrivals[-200:]
+            arrivals = ([(a, n) for a, n in self.arrivals if t <= a <= t + window]
+                        or [(a, n) for a, n in self.arrivals if abs(a - t) <= window] or self.arrivals[-200:])
         return min(a - n / RATE for a, n in arrivals)
 
     def index_at(self, t):
@@ -53,7 +56,8 @@ class Capture(audio.Recorder):
     def onset_delay(self, t_event, timeout=3.0, quiet_before=0.25):
         """Seconds from monotonic time t_event to the first sound after it, or None when nothing
         sounded within timeout. Raises when the output was not silent just before t_event."""
-        self.wait_until(t_event)
+        # A few chunks after the event, so that it is placed from them.
+        self.wait_until(t_event + 0.2)
         at = self.index_at(t_event)
         if self.loud(at - int(quiet_before * RATE), at) is not None:
             raise RuntimeError("the output was not silent before the event")
