@@ -23,11 +23,10 @@ class Capture(audio.Recorder):
 
     def _offset_near(self, t, window=1.5):
         """The monotonic time of sample 0 as seen from the chunks that arrived within `window` after
-        t, which hold the samples of t. Chunks from before t are taken only when none came after:
-        had the server dropped samples of the recording since, they would place t late."""
+        t, which hold the samples of t, or else from the latest chunks. Chunks from before t would
+        place t late had the server dropped samples of the recording since."""
         with self.lock:
-            arrivals = ([(a, n) for a, n in self.arrivals if t <= a <= t + window]
-                        or [(a, n) for a, n in self.arrivals if abs(a - t) <= window] or self.arrivals[-200:])
+            arrivals = [(a, n) for a, n in self.arrivals if t <= a <= t + window] or self.arrivals[-200:]
         return min(a - n / RATE for a, n in arrivals)
 
     def index_at(self, t):

@@ -15,16 +15,15 @@ CHUNK = 480
 
 def capture_with_loss(lost_at_s, lost_samples, seconds=10.0, delay_s=0.004):
     """A recording of silence whose chunks arrive every 10 ms, `delay_s` after their last sample;
-    at `lost_at_s` the server drops `lost_samples` samples, so every later sample comes that much
+    at `lost_at_s` (None: never) the server drops `lost_samples` samples, so every later sample comes that much
     earlier in the recording than its time says."""
     cap = Capture.__new__(Capture)
     cap.lock = threading.Lock()
     cap.samples = array.array("h", [0] * int(seconds * RATE))
     cap.arrivals = []
-    count = 0
     for k in range(1, int(seconds * RATE) // CHUNK + 1):
         end_time = k * CHUNK / RATE
-        count = k * CHUNK - (lost_samples if end_time > lost_at_s else 0)
+        count = k * CHUNK - (lost_samples if lost_at_s is not None and end_time > lost_at_s else 0)
         cap.arrivals.append((end_time + delay_s, count))
     return cap
 
@@ -35,7 +34,7 @@ class PlacementTest(unittest.TestCase):
         # server's least delay, less what was dropped before it.
         for lost_at, press in ((None, 6.0), (5.0, 6.0), (5.9, 6.0), (6.5, 6.0)):
             with self.subTest(lost_at=lost_at, press=press):
-                cap = capture_with_loss(lost_at if lost_at is not None else 99.0, 2400)
+                cap = capture_with_loss(lost_at, 2400)
                 dropped = 2400 if lost_at is not None and lost_at < press else 0
                 expected = round((press - 0.004) * RATE) - dropped
                 self.assertEqual(cap.index_at(press), expected)

@@ -425,5 +425,6 @@ class PitchTest(ControlsCase):
         self.assertAlmostEqual(late.freq, e, delta=within_a_tenth_of_a_cent(e), msg=where)
         self.assertEqual(listen.dips(cap, tone.start + 0.2, tone.start + 25), [], "steps in the held tone" + where)
 
+
 if __name__ == "__main__":
     unittest.main()
