@@ -72,6 +72,19 @@ def dropouts(capture, start_s, end_s, min_samples=24):
     return found
 
 
+def recurring(gaps, slack_s=0.002):
+    """Whether three of the gaps (from dropouts()) follow one another at the same spacing, to
+    within slack_s: what a fault at a held tone's loop seam leaves, once on every pass. A sound
+    driver's own dropouts come at random."""
+    starts = sorted(at for at, _ in gaps)
+    for i, a in enumerate(starts):
+        for j in range(i + 1, len(starts)):
+            b = starts[j]
+            if any(abs((c - b) - (b - a)) <= slack_s for c in starts[j + 1:]):
+                return True
+    return False
+
+
 def between_dropouts(capture, tone, shortest=0.25):
     """The tone measured on its longest stretch between dropouts, and the dropouts: a dropout
     shifts a pitch measured across it. None when no stretch is `shortest` seconds long or no tone

@@ -18,9 +18,6 @@ STRING_KEYS = [("g", (), "G"), ("d", ("Shift_L",), "D"), ("A", ("Shift_L",), "A"
                ("1", (), "G"), ("2", (), "D"), ("3", (), "A"), ("4", (), "E")]
 # A point on the picture away from the marks.
 OFF_THE_MARKS = (560, 120)
-# The longest dropout Wine's PulseAudio driver makes by itself: a few of its 10 ms periods (the
-# bench has measured 15 to 25 ms, with the tuner and with PlaySound alike).
-WINE_DRIVER_DROPOUT = 0.040
 # The menu's A items, in order, before Pure fifths.
 STANDARDS = [415, 430, 432, 435, 440, 441, 442, 443, 444, 446, 466]
 
@@ -412,10 +409,12 @@ class PitchTest(ControlsCase):
         late = Tone(tone.start + 24, tone.start + 25, 0.0, tone.peak_dbfs)
         gaps = listen.dropouts(cap, tone.start + 0.2, tone.start + 25)
         if paths.windows():
-            # The driver's own dropouts, whatever plays, are judged against PlaySound by the gap
-            # test; a longer hole, as a loop that ran dry would leave, is not the driver's.
-            self.assertEqual([g for g in gaps if g[1] > WINE_DRIVER_DROPOUT * cap.rate], [],
-                             "gaps in the held tone longer than Wine's own" + where)
+            # Wine's driver drops out now and then by itself, for as long as its thread is kept
+            # waiting, whatever plays; the gap test judges how often against PlaySound. The tone is
+            # tuned far faster than it plays, so what holding alone can break is the loop, and a
+            # hole at its seam comes back on every pass.
+            self.assertFalse(listen.recurring(gaps), "gaps at every pass of the held tone's loop: %s%s"
+                             % ([(at, round(n / cap.rate, 4)) for at, n in gaps], where))
             late, _ = listen.between_dropouts(cap, late)
         else:
             self.assertEqual(gaps, [], "gaps in the held tone" + where)

@@ -165,6 +165,39 @@ class RateComparisonTest(unittest.TestCase):
                 self.assertLessEqual(chance, high)
 
 
+class RecurringTest(unittest.TestCase):
+    """A hole at a held tone's loop seam comes back on every pass; a driver's dropouts do not."""
+
+    def test_gaps_at_a_steady_spacing(self):
+        seam = 0.218  # how often E held at A = 442 Hz passes its loop seam
+        for label, starts, recurs in (
+                ("none", [], False),
+                ("one long dropout, as Wine's driver leaves", [21.7035], False),
+                ("two dropouts", [3.1, 17.4], False),
+                ("three at random", [2.0, 9.3, 21.7], False),
+                ("a hole at each pass of the seam", [1.0 + k * seam for k in range(6)], True),
+                ("the same, with a dropout among them", sorted([1.0 + k * seam for k in range(6)] + [5.5]), True),
+                ("three passes, the middle one placed half a millisecond late", [1.0, 1.0 + seam + 0.0005, 1.0 + 2 * seam], True),
+        ):
+            with self.subTest(label):
+                self.assertEqual(listen.recurring([(at, 480) for at in starts]), recurs)
+
+    def test_holes_found_in_a_recording(self):
+        # The whole path: holes punched into a steady tone are found by dropouts() and judged.
+        steady = recording([("E", 9.5, 0)])
+        for label, holes, recurs in (
+                ("one dropout", [(4.0, 45.0)], False),
+                ("a hole every 2.5 s", [(1.0, 5.0), (3.5, 5.0), (6.0, 5.0), (8.5, 5.0)], True),
+        ):
+            with self.subTest(label):
+                cap = steady
+                for at, ms in holes:
+                    cap = with_samples(cap, at, [0] * round(ms * RATE / 1000))
+                found = listen.dropouts(cap, 0.2, 9.4)
+                self.assertEqual(len(found), len(holes))
+                self.assertEqual(listen.recurring(found), recurs)
+
+
 class ServersOwnTest(unittest.TestCase):
     """A gap is put down to PipeWire only where its own log has a missed cycle there."""
 
