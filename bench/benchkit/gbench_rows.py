@@ -89,7 +89,7 @@ def tuned_rows(results, rows):
                         "<= default + %.0f ms" % TUNED_PRESS_EXTRA_MS, verdict(mine <= base + TUNED_PRESS_EXTRA_MS),
                         "bench/MediaBench.cpp, BM_PressHandlerTuned/case:%d: Close, Open and Play of a 10 s A4 at "
                         "442 Hz with the output open, against the same press at 440 Hz (case 0); on a change of A the "
-                        "first part (ToneTuner::kFirstFrames, more than the sound server's whole queue) is resampled "
+                        "first part (ToneTuner::kFirstFrames) is resampled "
                         "on the press and the rest in the worker, unless the change had the player prepare it "
                         "(TMediaPlayer::Prepare, case 4); median of 200" % case))
 

@@ -98,9 +98,15 @@ public:
     std::uint64_t RewriteIndex() const;
     // Where a full queue ends: kQueued past the frame being heard or the server's read index.
     std::uint64_t QueueEnd() const { return std::max(HeardIndex(), ReadIndex()) + Frames(kQueued); }
-    // Writes `bytes` of freshly rendered sound at the renderer's write index.
-    void Fill(std::size_t bytes, pa_seek_mode_t seek);
-    // Fills the queue up to kQueued past the server's read index.
+    // Writes up to `frames` frames of freshly rendered sound at the renderer's write index: as
+    // many as the tone's writer has finished.
+    void Fill(std::size_t frames);
+    // Writes silence over the stream frames [from, to) without moving the renderer.
+    void Silence(std::uint64_t from, std::uint64_t to);
+    // Writes `frames` frames at stream frame `at`, each piece as make(samples, count) fills it.
+    template <class Make> void WriteAt(std::uint64_t at, std::uint64_t frames, Make make);
+    // Fills the queue up to kQueued past the server's read index, or as far as the tone is
+    // written by now.
     void TopUp()
     {
         if (!Ready())
@@ -108,7 +114,7 @@ public:
         const std::uint64_t wanted = QueueEnd();
         const std::uint64_t written = renderer_.WriteIndex();
         if (wanted > written)
-            Fill(static_cast<std::size_t>(wanted - written) * kFrameBytes, PA_SEEK_RELATIVE);
+            Fill(static_cast<std::size_t>(wanted - written));
     }
     enum class Shortfall { Underflow, Overflow };
     struct Noted {
@@ -128,12 +134,15 @@ public:
     // Writes from the renderer's write index, where a tone has just started or been cut, over
     // everything the server may still hold of the earlier rendering: a write at an index
     // replaces only what it covers, and a stall of this thread before the next refill would
-    // otherwise let the server play the rest of the old tone.
+    // otherwise let the server play the rest of the old tone. What the new tone's writer has not
+    // finished yet is covered with silence, which the refills write over as the tone comes.
     void Rewrite()
     {
         if (!Ready())
             return;
-        Fill(static_cast<std::size_t>(renderer_.FramesToRewrite(QueueEnd())) * kFrameBytes, PA_SEEK_ABSOLUTE);
+        const std::uint64_t end = renderer_.WriteIndex() + renderer_.FramesToRewrite(QueueEnd());
+        Fill(static_cast<std::size_t>(end - renderer_.WriteIndex()));
+        Silence(renderer_.WriteIndex(), end);
     }
 
 private:
@@ -369,27 +378,41 @@ std::uint64_t PulseOutput::Connection::RewriteIndex() const
     return std::max(HeardIndex(), ReadIndex()) + readSteps_.Lead() + Frames(kRewriteLead);
 }
 
-void PulseOutput::Connection::Fill(std::size_t bytes, pa_seek_mode_t seek)
+template <class Make> void PulseOutput::Connection::WriteAt(std::uint64_t at, std::uint64_t frames, Make make)
 {
-    std::int64_t offset
-        = seek == PA_SEEK_ABSOLUTE ? static_cast<std::int64_t>(renderer_.WriteIndex() * kFrameBytes) : 0;
-    while (bytes >= kFrameBytes) {
+    std::int64_t offset = static_cast<std::int64_t>(at * kFrameBytes);
+    pa_seek_mode_t seek = PA_SEEK_ABSOLUTE;
+    while (frames > 0) {
         void* data = nullptr;
-        std::size_t n = bytes;
+        std::size_t n = static_cast<std::size_t>(frames) * kFrameBytes;
         if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data)
             return;
-        n = std::min(n, bytes) / kFrameBytes * kFrameBytes;
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n / kFrameBytes, frames));
         if (n == 0) {
             pa_stream_cancel_write(stream_);
             return;
         }
-        renderer_.Render(static_cast<Sample*>(data), n / kFrameBytes);
-        if (pa_stream_write(stream_, data, n, nullptr, offset, seek) < 0)
+        make(static_cast<Sample*>(data), n);
+        if (pa_stream_write(stream_, data, n * kFrameBytes, nullptr, offset, seek) < 0)
             return;
-        bytes -= n;
+        frames -= n;
         offset = 0;
         seek = PA_SEEK_RELATIVE;
     }
+}
+
+void PulseOutput::Connection::Fill(std::size_t frames)
+{
+    // Always at the renderer's own index: silence written after a rewrite may have left the
+    // stream's write index further on.
+    WriteAt(renderer_.WriteIndex(), renderer_.Renderable(frames),
+            [this](Sample* data, std::size_t n) { renderer_.Render(data, n); });
+}
+
+void PulseOutput::Connection::Silence(std::uint64_t from, std::uint64_t to)
+{
+    if (to > from)
+        WriteAt(from, to - from, [](Sample* data, std::size_t n) { std::fill_n(data, n, Sample{0}); });
 }
 
 PulseOutput::PulseOutput() = default;

@@ -38,6 +38,11 @@ public:
         return std::max({writtenEnd_, writeIndex_, queueEnd}) - writeIndex_;
     }
 
+    // How many of the next `frames` frames can be rendered before the voice would wait, silent,
+    // for its writer. An output that queues far ahead writes no more than this, so that a tone
+    // still being tuned is never queued with a hole in it.
+    std::size_t Renderable(std::size_t frames) const noexcept { return mixer_.Renderable(frames); }
+
     // Renders the next `frames` frames of the stream.
     void Render(float* out, std::size_t frames) noexcept;
     // The same as 16-bit samples: the tones' own samples come out unchanged, and the fades

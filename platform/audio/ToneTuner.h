@@ -11,9 +11,9 @@
 // the one the sound has, with libsoxr (ToneTuner).
 //
 // A press cannot wait for a whole tone to be resampled, so the first part is resampled at once
-// on the GUI thread (kFirstFrames, more than any output queues ahead) and the rest
-// in a worker thread of its own (ResampleWorker), which publishes the frames it finishes in
-// `ready`; the output plays no further than that (VoiceOptions::ready).
+// on the GUI thread (kFirstFrames) and the rest in a worker thread of its own (ResampleWorker),
+// which publishes the frames it finishes in `ready`; the output plays no further than that
+// (VoiceOptions::ready).
 //
 // A held sound is the file's start followed by its loop, repeated for as long as it is held.
 // Resampling a loop on its own would leave a seam wherever the resampler's filter reaches
@@ -45,10 +45,11 @@ public:
     // Beyond these a file's pitch is taken to be mislabelled and it plays as it is.
     static constexpr double kMinRatio = 0.25;
     static constexpr double kMaxRatio = 4.0;
-    // Resampled on the GUI thread before the voice starts: beyond the whole queue the
-    // sound-server output keeps (PulseOutput::kQueued), so that a worker slowed by a busy
-    // machine still has time to stay ahead of it.
-    static constexpr std::size_t kFirstFrames = 1200 * AudioSink::kSampleRate / 1000;
+    // Resampled on the GUI thread before the voice starts, the rest following in the worker.
+    // Outputs queue no further than the worker has got (StreamRenderer::Renderable), so this
+    // needs only to last until the worker is ahead of what is heard; a longer part delays the
+    // press (bench row "Press handler right after a change of A").
+    static constexpr std::size_t kFirstFrames = 300 * AudioSink::kSampleRate / 1000;
 
     // The k loops of L source frames in M whole output frames nearest to `ratio` within
     // kHeldTolerance, with the smallest k; false when the loop is too long to find one.

@@ -89,6 +89,16 @@ void VoiceMixer::Render(float* out, std::size_t frames) noexcept
     tailPosition_ += tail;
 }
 
+std::size_t VoiceMixer::Renderable(std::size_t frames) const noexcept
+{
+    // A voice is only held back while its writer has not reached the end; a loop goes back
+    // to its start only once everything is written.
+    const std::size_t readable = Readable();
+    if (!samples_ || readable == end_)
+        return frames;
+    return std::min(frames, readable - std::min(position_, readable));
+}
+
 std::size_t VoiceMixer::Readable() const noexcept
 {
     return ready_ ? std::min(end_, ready_->load(std::memory_order_acquire)) : end_;

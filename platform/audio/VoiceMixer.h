@@ -35,6 +35,9 @@ public:
     std::size_t Position() const { return position_; }
     // For a looping voice, the frames left before it next goes back to its loop.
     std::size_t FramesLeft() const { return samples_ ? end_ - position_ : 0; }
+    // How many of the next `frames` frames Render can produce before the voice has to wait
+    // for its writer; all of them when it never will.
+    std::size_t Renderable(std::size_t frames) const noexcept;
     // True while anything at all is still to be heard, tail included.
     bool Audible() const { return samples_ != nullptr || tailPosition_ < tailLength_; }
 

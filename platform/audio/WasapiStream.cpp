@@ -42,6 +42,8 @@ void WasapiStream::Refill() noexcept
 
 void WasapiStream::Write(std::uint32_t frames) noexcept
 {
+    // No further than the tone's writer has got: the refills queue the rest as it comes.
+    frames = static_cast<std::uint32_t>(renderer_.Renderable(frames));
     if (frames == 0 || !Usable())
         return;
     void* data = nullptr;

@@ -26,7 +26,8 @@ public:
         renderer_.Reset();
     }
 
-    // The server asks for as much as keeps `kQueued` frames ahead of its read index.
+    // The server asks for as much as keeps `kQueued` frames ahead of its read index; the output
+    // writes as much of it as the tone's writer has finished.
     void Refill()
     {
         const std::uint64_t wanted = read_ + kQueued;
@@ -35,12 +36,16 @@ public:
     }
 
     // What the output does on a start or a cut: go back to `at`, change the voice, and write from
-    // there over everything queued, to a full queue at least.
+    // there over everything queued, to a full queue at least, with silence where the tone is not
+    // written yet.
     template <typename Change> void Rewrite(std::uint64_t at, Change change)
     {
         renderer_.RewindTo(at);
         change();
-        Write(static_cast<std::size_t>(renderer_.FramesToRewrite(read_ + kQueued)));
+        const std::uint64_t end = renderer_.WriteIndex() + renderer_.FramesToRewrite(read_ + kQueued);
+        Write(static_cast<std::size_t>(end - renderer_.WriteIndex()));
+        for (std::uint64_t i = std::max(renderer_.WriteIndex(), read_); i < end; ++i)
+            buffer_[i] = 0.0f;
     }
 
     void Play(std::size_t frames)
@@ -58,6 +63,7 @@ public:
 private:
     void Write(std::size_t frames)
     {
+        frames = renderer_.Renderable(frames);
         std::vector<float> block(frames);
         const std::uint64_t at = renderer_.WriteIndex();
         renderer_.Render(block.data(), frames);
@@ -96,6 +102,59 @@ TEST_F(StreamRendererTest, LateRefillsLeaveNoGapInsideTheTone)
     EXPECT_TRUE(zero == server.heard.begin() || zero == server.heard.end()) << "silence at frame " << firstZero;
     for (std::size_t i = 1; i < server.heard.size(); ++i)
         ASSERT_FLOAT_EQ(server.heard[i], a4[i] / 32768.0f) << "frame " << i;
+}
+
+// A tone still being tuned when it starts: only its first part is written, the rest comes a
+// little at a time, and the server is refilled now and then. The queue never holds a hole
+// where the tone was not written yet, nor the old tone past the start, however the writer and
+// the refills fall.
+TEST_F(StreamRendererTest, AToneStillBeingWrittenIsQueuedWithoutAHole)
+{
+    struct Case {
+        const char* what;
+        std::size_t first;     // frames written when the tone starts
+        std::size_t step;      // frames the writer adds between refills
+        std::size_t played;    // frames the server plays between refills
+    };
+    for (const Case c : {Case{"a writer far faster than the sound", 14400, 9600, 480},
+                         Case{"a writer only just ahead", 4800, 600, 480},
+                         Case{"refills late, writer slow", 14400, 4800, 4000}}) {
+        SCOPED_TRACE(c.what);
+        StreamRenderer fresh;
+        FakeServer output(fresh);
+        fresh.Start(e5.data(), 0, e5.size(), 1);
+        output.Refill();
+        output.Play(2000);
+        output.Refill();
+        std::atomic<std::size_t> ready{c.first};
+        const std::uint64_t at = output.ReadIndex() + 192;
+        output.Rewrite(at, [&] { fresh.Start(a4.data(), 0, a4.size(), 2, {.ready = &ready}); });
+        while (output.heard.size() < at + 60000) {
+            output.Play(c.played);
+            ready = std::min(a4.size(), ready + c.step);
+            output.Refill();
+        }
+        for (std::size_t i = at + kFade; i < at + 60000; ++i)
+            ASSERT_FLOAT_EQ(output.heard[i], a4[i - at] / 32768.0f) << "frame " << i;
+    }
+}
+
+// When the refills stall past the part of the new tone that is written, the listener hears
+// silence there until they come back, never the old tone queued before the start.
+TEST_F(StreamRendererTest, AStallPastTheWrittenPartLeavesSilenceNotTheOldTone)
+{
+    renderer.Start(e5.data(), 0, e5.size(), 1);
+    server.Refill();
+    server.Play(2000);
+    server.Refill();
+    std::atomic<std::size_t> ready{4800};
+    const std::uint64_t at = server.ReadIndex() + 192;
+    server.Rewrite(at, [&] { renderer.Start(a4.data(), 0, a4.size(), 2, {.ready = &ready}); });
+    server.Play(20000);
+    for (std::size_t i = at + kFade; i < server.heard.size(); ++i) {
+        const float expected = i < at + 4800 ? a4[i - at] / 32768.0f : 0.0f;
+        ASSERT_FLOAT_EQ(server.heard[i], expected) << "frame " << i;
+    }
 }
 
 // A cut rewrites the queue from near the read index: the fade starts from the very frame the

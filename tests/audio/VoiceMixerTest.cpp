@@ -137,25 +137,40 @@ TEST(VoiceMixer, ALoopingVoicePlaysOnUntilStopped)
     EXPECT_LT(fade[3], 60 * kSampleScale);
 }
 
-// A voice whose writer has not got far waits, silent, where it is, and goes on from there.
+// A voice whose writer has not got far waits, silent, where it is, and goes on from there;
+// an output that asks first renders only what is written.
 TEST(VoiceMixer, AVoiceStillBeingWrittenWaitsForItsFrames)
 {
     const SoundBuffer tone(1000, 8192);
     std::atomic<std::size_t> ready{100};
     VoiceMixer mixer;
     std::vector<float> heard;
+    EXPECT_EQ(mixer.Renderable(256), 256u) << "no voice: silence, at once";
     mixer.Start(tone.data(), 0, tone.size(), 1, {.ready = &ready});
+    EXPECT_EQ(mixer.Renderable(256), 100u);
+    EXPECT_EQ(mixer.Renderable(40), 40u);
     const auto first = Render(mixer, 256, heard);
+    EXPECT_EQ(mixer.Renderable(256), 0u) << "waiting at the writer";
     EXPECT_TRUE(mixer.Playing());
     EXPECT_EQ(mixer.Position(), 100u);
     EXPECT_EQ(first[99], 0.25f);
     EXPECT_EQ(first[100], 0.0f);
+    ready = 900;
+    EXPECT_EQ(mixer.Renderable(1000), 800u);
     ready = tone.size();
+    EXPECT_EQ(mixer.Renderable(1000), 1000u) << "all written: the rest, then silence";
     const auto rest = Render(mixer, 1000, heard);
     EXPECT_EQ(rest[0], 0.25f);
     EXPECT_EQ(rest[899], 0.25f);
     EXPECT_EQ(rest[900], 0.0f);
     EXPECT_FALSE(mixer.Playing());
+
+    // A held voice goes round its loop only once all of it is written.
+    ready = 50;
+    mixer.Start(tone.data(), 0, tone.size(), 2, {.loopFrom = 10, .ready = &ready});
+    EXPECT_EQ(mixer.Renderable(5000), 50u);
+    ready = tone.size();
+    EXPECT_EQ(mixer.Renderable(5000), 5000u);
 }
 
 } // namespace

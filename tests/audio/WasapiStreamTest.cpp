@@ -212,6 +212,24 @@ TEST_F(WasapiStreamTest, APressLeavesNothingOfTheOldToneQueued)
     }
 }
 
+// A tone still being tuned is queued only as far as it is written, and the refills queue the
+// rest as it comes: the engine never reads a hole where the tone was not written yet.
+TEST_F(WasapiStreamTest, AToneStillBeingWrittenIsQueuedAsItComes)
+{
+    ASSERT_TRUE(stream.Attach(client));
+    std::atomic<std::size_t> ready{2400};
+    stream.Start(a4.data(), 0, a4.size(), 1, {.ready = &ready});
+    EXPECT_EQ(client.queue.size(), 2400u);
+    for (int i = 0; i < 150; ++i) {
+        client.Play(480);
+        ready = std::min(a4.size(), ready + 960);
+        stream.Refill();
+    }
+    EXPECT_EQ(client.underruns, 0);
+    for (std::size_t i = 0; i < client.heard.size(); ++i)
+        ASSERT_FLOAT_EQ(client.heard[i], a4[i] * kSampleScale) << "frame " << i;
+}
+
 // The state of a voice follows the frame the engine reads, not the queue written ahead.
 TEST_F(WasapiStreamTest, VoiceStateFollowsTheEngine)
 {
