@@ -8,7 +8,7 @@ import os
 import time
 import unittest
 
-from harness import listen, paths, session
+from harness import gaps, listen, paths, session
 from harness.pitch import Tone
 from harness.tuner import CAPTION, MARKS, PITCH, note_of, string_pitches, wait_for
 
@@ -390,6 +390,30 @@ class PitchTest(ControlsCase):
         self.session.x.key("Return")
         self.assertCaption(t, DASH + "A = 466 Hz")
         self.assertStringsAtPitch(t, string_pitches(466), "pitch-menu-466")
+
+    @session.linux_only("the sound server's queue; under Wine the driver's own dropouts are the gap test's")
+    def test_a_press_right_after_a_change_of_a_is_heard_whole_on_a_busy_machine(self):
+        # The string's key comes right behind Up, so the press finds its tone still being tuned
+        # in the worker, which both busy cores slow: the output must queue the tone as it comes,
+        # never silence in its place.
+        t = self.show()
+        marks = []
+
+        def act(rec):
+            x = self.session.x
+            x.focus(t.window)
+            for mark in ("G", "D", "A", "E", "G", "D"):
+                x.key("Up", hold=0.005)
+                marks.append(rec.mark())
+                x.key(mark.lower(), hold=0.005)
+                time.sleep(1.2)
+        with gaps.BusyCores(2):
+            cap, tones = self.capture(act, tail=0.5)
+        where = " (recording kept in %s)" % self.keep_capture(cap, "change-then-press")
+        found = gaps.count(cap, marks, marks[-1] + 1.1)
+        self.assertEqual(found.silent_presses, [], found.describe() + where)
+        self.assertEqual(found.gaps, [], found.describe() + where)
+        self.assertEqual(listen.notes(tones), ["G", "D", "A", "E", "G", "D"], listen.describe(tones) + where)
 
     def test_a_held_tone_stays_at_pitch_without_gaps_until_escape(self):
         t = self.show(args=["--hold", "--a4", "442"])
