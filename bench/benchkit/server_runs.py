@@ -27,8 +27,10 @@ TUNED_ARGS = ("--a4", "442")
 # Seconds from a change of A by key to a press on a mark: the press sent right behind the key, and
 # sooner than a player's hand moves from one key to the next (about 0.1 s at the quickest).
 KEY_DELAYS = (0.0, 0.02, 0.05, 0.1)
-# Starts of the tuner at each A per session, for the first press at another A.
-FIRST_PRESS_PAIRS = 3
+# Starts of the tuner at each A per session, for the first press at another A. Single first
+# presses on PipeWire's default cycle spread over some 40 ms, so 15 starts at each A could not
+# tell a difference of 1 ms from chance.
+FIRST_PRESS_PAIRS = 10
 
 
 def _press_figures(world, tuner, bin_dir, latency_msec, sessions, warm, log):

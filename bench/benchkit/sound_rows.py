@@ -101,8 +101,8 @@ def tuned_rows(found, default, rows):
              "row's tuner at A = 440 Hz"),
             ("first press", first["tuned"], median(first["default"]),
              "in starts of its own, %d at each A a session, alternating with the same starts at A = 440 Hz, which "
-             "are the reference (median of %d); the first press also tunes the start of its tone, since the "
-             "strings are tuned ahead only on a change of choice" % (len(first["default"]) // max(1, len(runs)),
+             "are the reference (median of %d); each press comes 1 s after the window is shown, by when the "
+             "strings are tuned ahead" % (len(first["default"]) // max(1, len(runs)),
                                                                     len(first["default"])))):
         mine = median(values)
         ok = mine is not None and base is not None and mine <= base + TUNED_MARGIN
