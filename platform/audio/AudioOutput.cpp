@@ -38,12 +38,6 @@ AudioOutput& AudioOutput::Instance()
 }
 
 std::chrono::milliseconds AudioOutput::grace_ = AudioOutput::kDefaultGrace;
-AudioSink* AudioSink::standIn_ = nullptr;
-
-AudioSink& AudioSink::Current()
-{
-    return standIn_ ? *standIn_ : AudioOutput::Instance();
-}
 
 AudioOutput::~AudioOutput()
 {
@@ -62,7 +56,11 @@ void AudioOutput::Shutdown()
 AudioError AudioOutput::OpenDevice()
 {
     active_ = nullptr;
-    if (server_ && WantsSoundServer()) {
+    if (standIn_) {
+        if (const AudioError e = standIn_->Open())
+            return e;
+        active_ = standIn_;
+    } else if (server_ && WantsSoundServer()) {
         const AudioError e = server_->Open();
         // SDL would wait for a hung server too, and far longer.
         if (e && server_->ServerHung())
@@ -81,6 +79,16 @@ AudioError AudioOutput::OpenDevice()
 
 void AudioOutput::CloseDevice()
 {
+    // A player asks where its tone stands after the output has been let go (Play without
+    // rewinding, once the tone has run out): it stands where it was last heard.
+    closedVoice_ = 0;
+    if (active_ && voice_) {
+        closed_ = active_->StateOf(voice_);
+        closed_.playing = false;
+        closed_.audible = false;
+        closed_.framesLeft = 0;
+        closedVoice_ = closed_.current ? voice_ : 0;
+    }
     if (active_)
         active_->Close();
     active_ = nullptr;
@@ -111,11 +119,15 @@ AudioError AudioOutput::Acquire()
 AudioError AudioOutput::Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to,
                               std::uint64_t& voice, VoiceOptions options)
 {
+    // The audio thread reads the span without looking: one outside the buffer would run past it.
+    if (!samples || from > to || to > samples->size())
+        return AudioError(AudioError::Kind::CannotPlay, "the span to play lies outside the sound");
     if (DeviceLost() || !IsOpen()) {
         if (const AudioError e = Acquire())
             return e;
     }
     voice = nextVoice_++;
+    closedVoice_ = 0;
     // The new voice fades out whatever sounded, a voice whose Stop waits for the end of the turn
     // included: that Stop is done with this step.
     active_->Start(samples->data(), from, to, voice, options);
@@ -148,10 +160,10 @@ void AudioOutput::StopNow()
         current_.reset();
 }
 
-AudioSink::VoiceState AudioOutput::Query(std::uint64_t voice)
+VoiceState AudioOutput::Query(std::uint64_t voice)
 {
     if (!active_)
-        return {};
+        return voice != 0 && voice == closedVoice_ ? closed_ : VoiceState{};
     VoiceState state = active_->StateOf(voice);
     state.lost = DeviceLost();
     // A voice whose Stop waits for the end of the turn no longer plays for its player.
@@ -167,7 +179,7 @@ void AudioOutput::ScheduleRelease(std::size_t framesLeft)
     if (!IsOpen())
         return;
     const std::uint64_t frames = std::uint64_t{framesLeft} + VoiceMixer::kFadeFrames;
-    const auto soundLeft = std::chrono::microseconds(frames * 1'000'000 / kSampleRate);
+    const auto soundLeft = std::chrono::microseconds(frames * 1'000'000 / kOutputRate);
     Reschedule(LoopTimers::Clock::now() + soundLeft + grace_);
 }
 

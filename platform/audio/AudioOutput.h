@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 #include "audio/SdlOutput.h"
 #include "audio/SoundServer.h"
 #include "core/LoopTimers.h"
@@ -23,21 +23,29 @@
 // and a Start before then takes its place, fading the old voice out in the same rewrite of the
 // sound server's queue. A Stop that nothing follows cuts at the end of the turn.
 // All methods are for the GUI thread.
-class AudioOutput final : public AudioSink {
+class AudioOutput final {
 public:
     static constexpr int kPeriodFrames = SdlOutput::kPeriodFrames;
     static constexpr std::chrono::milliseconds kDefaultGrace{8000};
 
     static AudioOutput& Instance();
 
-    ~AudioOutput() override;
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
 
-    AudioError Acquire() override;
+    // Makes sure the output can play, opening or reopening it; false, or why it cannot.
+    AudioError Acquire();
+    // Plays (*samples)[from, to) from now on, replacing any voice; sets `voice` to its id. The
+    // buffer keeps alive whatever `options.ready` points into.
     AudioError Start(std::shared_ptr<const SoundBuffer> samples, std::size_t from, std::size_t to, std::uint64_t& voice,
-                     VoiceOptions options = {}) override;
-    void Stop(std::uint64_t voice) override;
-    void Settle() override;
-    VoiceState Query(std::uint64_t voice) override;
+                     VoiceOptions options = {});
+    // Cuts the voice off at the end of the GUI thread's turn, if it is still the current one.
+    void Stop(std::uint64_t voice);
+    // Carries out at once a Stop that waits for the end of the turn: for a player going away,
+    // whose turn may never end, as when the program exits.
+    void Settle();
+    VoiceState Query(std::uint64_t voice);
 
     bool IsOpen() const { return active_ != nullptr && active_->IsOpen(); }
     // Closes the output now. The program calls this before shutting SDL down.
@@ -63,12 +71,17 @@ private:
 
     SdlOutput sdl_;
     std::unique_ptr<OutputBackend> server_ = MakeSoundServerOutput();
+    // A test's fake, used instead of both while set.
+    OutputBackend* standIn_ = nullptr;
     OutputBackend* active_ = nullptr;
     std::shared_ptr<const SoundBuffer> current_;
     std::uint64_t nextVoice_ = 1;
     // The voice started last on the open output, and whether a Stop waits for the end of the turn.
     std::uint64_t voice_ = 0;
     bool stopping_ = false;
+    // The voice that was current when the output was last let go, and where it stood then.
+    std::uint64_t closedVoice_ = 0;
+    VoiceState closed_;
     // The release deadline, or the end of the turn while a Stop waits.
     std::uint64_t timer_ = 0;
     std::uint64_t deviceOpens_ = 0;

@@ -4,9 +4,11 @@
 #include "audio/ToneTuner.h"
 #include "audio/WaveDecoder.h"
 
-void AudioProbe::UseSink(AudioSink* sink)
+void AudioProbe::UseOutput(OutputBackend* output)
 {
-    AudioSink::standIn_ = sink;
+    AudioOutput& program = AudioOutput::Instance();
+    program.Shutdown();
+    program.standIn_ = output;
 }
 
 void AudioProbe::SetGrace(std::chrono::milliseconds grace)
@@ -22,14 +24,6 @@ std::chrono::milliseconds AudioProbe::Grace()
 std::uint64_t AudioProbe::DeviceOpens()
 {
     return AudioOutput::Instance().deviceOpens_;
-}
-
-std::unique_ptr<OutputBackend> AudioProbe::UseServerOutput(std::unique_ptr<OutputBackend> output)
-{
-    AudioOutput& sink = AudioOutput::Instance();
-    sink.Shutdown();
-    std::swap(sink.server_, output);
-    return output;
 }
 
 bool AudioProbe::OnSoundServer()

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "audio/AudioSink.h"
-
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 class OutputBackend;
 
@@ -12,16 +10,14 @@ class OutputBackend;
 // it. All calls are for the GUI thread.
 class AudioProbe {
 public:
-    // Sounds go to `sink` instead of the program's output; nullptr restores the output.
-    static void UseSink(AudioSink* sink);
+    // The program's output plays through `output` alone from now on, instead of the sound
+    // server or SDL; nullptr restores them. The output is shut down first.
+    static void UseOutput(OutputBackend* output);
     // How long the output stays open after the sound ends (AudioOutput::kDefaultGrace).
     static void SetGrace(std::chrono::milliseconds grace);
     static std::chrono::milliseconds Grace();
     // How many times the output has been opened since start-up.
     static std::uint64_t DeviceOpens();
-    // The output tried first where a sound server runs is `output` from now on; returns the one
-    // it replaces. The output is shut down first.
-    static std::unique_ptr<OutputBackend> UseServerOutput(std::unique_ptr<OutputBackend> output);
     // True while the open output is a stream on the sound server.
     static bool OnSoundServer();
     // When the output first rendered samples of the voice started last (steady_clock

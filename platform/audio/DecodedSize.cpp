@@ -1,6 +1,6 @@
 #include "audio/DecodedSize.h"
 
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,6 +113,6 @@ std::optional<DecodedSize> DecodedSize::Of(std::span<const std::uint8_t> file)
     size.bytes = Product(Product(size.frames, channels), sampleBytes);
     // Where the product saturates, the result is still far above any limit: the largest value
     // over the highest rate a header can give is above 4 billion frames.
-    size.outputFrames = Product(size.frames, AudioSink::kSampleRate) / rate;
+    size.outputFrames = Product(size.frames, kOutputRate) / rate;
     return size;
 }

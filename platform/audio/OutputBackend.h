@@ -1,17 +1,17 @@
 #pragma once
 
-#include "audio/AudioSink.h"
+#include "audio/AudioError.h"
+#include "audio/Voice.h"
 
 #include <cstddef>
 #include <cstdint>
 
 // One way of getting sound out: an SDL audio device or a stream on the desktop's sound
-// server. AudioOutput picks one and does the rest (voice ids, keeping buffers alive, closing
-// after a grace). All calls come from the GUI thread.
+// server (tests put a fake in their place with AudioProbe::UseOutput). AudioOutput picks one
+// and does the rest (voice ids, keeping buffers alive, closing after a grace). There is a
+// single voice: starting a new one fades out the last. All calls come from the GUI thread.
 class OutputBackend {
 public:
-    using VoiceState = AudioSink::VoiceState;
-
     virtual ~OutputBackend() = default;
 
     virtual AudioError Open() = 0;

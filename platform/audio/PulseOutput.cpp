@@ -21,12 +21,12 @@ constexpr std::size_t kFrameBytes = sizeof(Sample);
 
 constexpr std::uint32_t Bytes(std::chrono::milliseconds span)
 {
-    return static_cast<std::uint32_t>(span.count() * AudioSink::kSampleRate / 1000 * kFrameBytes);
+    return static_cast<std::uint32_t>(span.count() * kOutputRate / 1000 * kFrameBytes);
 }
 
 constexpr std::uint64_t Frames(std::chrono::milliseconds span)
 {
-    return static_cast<std::uint64_t>(span.count()) * AudioSink::kSampleRate / 1000;
+    return static_cast<std::uint64_t>(span.count()) * kOutputRate / 1000;
 }
 
 } // namespace
@@ -312,7 +312,7 @@ AudioError PulseOutput::Connection::Open()
 
     // 16-bit samples, as the tones are: PipeWire's PulseAudio server starts such a stream
     // sooner than one of floats (bench rows "Press to sound at the server, PipeWire, ...").
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(AudioSink::kSampleRate), 1};
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(kOutputRate), 1};
     stream_ = pa_stream_new(context_, "Reference tone", &spec, nullptr);
     if (!stream_)
         return finish(Failure("The sound server refuses a stream"));
@@ -358,7 +358,7 @@ std::uint64_t PulseOutput::Connection::HeardIndex() const
     pa_usec_t usec = 0;
     if (pa_stream_get_time(stream_, &usec) < 0)
         return 0;
-    return usec * AudioSink::kSampleRate / PA_USEC_PER_SEC;
+    return usec * kOutputRate / PA_USEC_PER_SEC;
 }
 
 std::uint64_t PulseOutput::Connection::ReadIndex() const
@@ -368,7 +368,7 @@ std::uint64_t PulseOutput::Connection::ReadIndex() const
         return 0;
     std::uint64_t index = static_cast<std::uint64_t>(timing->read_index) / kFrameBytes;
     if (timing->playing)
-        index += static_cast<std::uint64_t>(pa_timeval_age(&timing->timestamp)) * AudioSink::kSampleRate
+        index += static_cast<std::uint64_t>(pa_timeval_age(&timing->timestamp)) * kOutputRate
             / PA_USEC_PER_SEC;
     return index;
 }
@@ -498,7 +498,7 @@ bool PulseOutput::Stop(std::uint64_t voice)
     return current;
 }
 
-AudioSink::VoiceState PulseOutput::StateOf(std::uint64_t voice)
+VoiceState PulseOutput::StateOf(std::uint64_t voice)
 {
     if (!connection_)
         return renderer_.StateOf(voice, renderer_.WriteIndex());

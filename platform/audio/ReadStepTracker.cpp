@@ -9,7 +9,7 @@ void ReadStepTracker::Report(std::uint64_t index, std::uint64_t atUsec) noexcept
         firstAt_ = atUsec;
         reports_ = 0;
     }
-    const std::uint64_t elapsed = (atUsec - firstAt_) * AudioSink::kSampleRate / 1000000;
+    const std::uint64_t elapsed = (atUsec - firstAt_) * kOutputRate / 1000000;
     const std::int64_t offset = static_cast<std::int64_t>(index) - static_cast<std::int64_t>(elapsed);
     offsets_[reports_ % kReports] = offset;
     ++reports_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 
 #include <array>
 #include <chrono>
@@ -21,7 +21,7 @@ public:
     static constexpr std::size_t kReports = 64;
     // A lead beyond this is no step of the server's but a passing jump, such as a server
     // cutting its buffer down, and is not held against every rewrite for the next reports.
-    static constexpr std::uint64_t kMaxLead = AudioSink::kSampleRate / 10;
+    static constexpr std::uint64_t kMaxLead = kOutputRate / 10;
 
     // The server's read index in frames, as it stood at `atUsec` on the wall clock.
     void Report(std::uint64_t index, std::uint64_t atUsec) noexcept;

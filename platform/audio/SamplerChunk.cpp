@@ -1,6 +1,6 @@
 #include "audio/SamplerChunk.h"
 
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 
 #include <algorithm>
 #include <array>
@@ -101,10 +101,10 @@ SamplerChunk SamplerChunk::Read(SoundFile& file)
     if (smpl.empty() || rate == 0)
         return {};
     SamplerChunk chunk = Parse(smpl, frames);
-    if (chunk.hasLoop && rate != AudioSink::kSampleRate) {
+    if (chunk.hasLoop && rate != kOutputRate) {
         // The decoder converts the file to the output's rate; a loop keeps its frames only where
         // both of its ends fall on whole frames there.
-        const std::uint64_t out = AudioSink::kSampleRate;
+        const std::uint64_t out = kOutputRate;
         const std::uint64_t start = chunk.loopStart * out;
         const std::uint64_t end = (chunk.loopEnd + 1) * out;
         chunk.hasLoop = start % rate == 0 && end % rate == 0;

@@ -28,7 +28,7 @@ struct SamplerChunk {
     static SamplerChunk Parse(std::span<const std::uint8_t> body, std::uint64_t frames);
 
     // Finds and reads the chunk of an open WAV file, with its loop in frames of the output's
-    // rate (AudioSink::kSampleRate): a loop that does not fall on whole frames there is left
+    // rate (kOutputRate): a loop that does not fall on whole frames there is left
     // out. Reads only chunk headers and the chunks it needs; nothing when the file has none.
     static SamplerChunk Read(SoundFile& file);
 

@@ -77,7 +77,7 @@ AudioError SdlOutput::Open()
     if (!subsystem_.start())
         return SdlFailure("The sound system cannot be started");
     SDL_AudioSpec want{};
-    want.freq = AudioSink::kSampleRate;
+    want.freq = kOutputRate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
     want.samples = kPeriodFrames;
@@ -127,7 +127,7 @@ bool SdlOutput::Stop(std::uint64_t voice)
     return true;
 }
 
-AudioSink::VoiceState SdlOutput::StateOf(std::uint64_t voice)
+VoiceState SdlOutput::StateOf(std::uint64_t voice)
 {
     DeviceLock lock(device_.get());
     VoiceState at;

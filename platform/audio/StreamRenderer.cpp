@@ -117,7 +117,7 @@ void StreamRenderer::Stop() noexcept
     MarkHere();
 }
 
-StreamRenderer::VoiceState StreamRenderer::StateOf(std::uint64_t voice, std::uint64_t index) const noexcept
+VoiceState StreamRenderer::StateOf(std::uint64_t voice, std::uint64_t index) const noexcept
 {
     VoiceState at;
     at.current = voice != 0 && mixer_.Voice() == voice;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 #include "audio/VoiceMixer.h"
 
 #include <algorithm>
@@ -24,7 +24,6 @@ public:
     // How far back a rewrite can reach: well beyond any server buffer this output asks for.
     static constexpr std::size_t kHistoryBlocks = 128;
 
-    using VoiceState = AudioSink::VoiceState;
 
     // Back to an empty stream at frame 0.
     void Reset() noexcept;

@@ -28,7 +28,7 @@ constexpr std::size_t kSettleFrames = 4096;
 constexpr std::size_t kSliceFrames = 12000;
 // The longest stretch of held source the search for a span looks at.
 // From 1.8 s on a single loop always has a span within kHeldTolerance.
-constexpr std::size_t kMaxHeldSourceFrames = std::size_t{16} * AudioSink::kSampleRate;
+constexpr std::size_t kMaxHeldSourceFrames = std::size_t{16} * kOutputRate;
 
 // Resamples a source into its tuned sound, a slice at a time.
 class Resampling final : public ResampleWorker::Job {

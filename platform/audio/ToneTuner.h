@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 #include "audio/SamplerChunk.h"
 
 #include <atomic>
@@ -49,7 +49,7 @@ public:
     // Outputs queue no further than the worker has got (StreamRenderer::Renderable), so this
     // needs only to last until the worker is ahead of what is heard; a longer part delays the
     // press (bench row "Press handler right after a change of A").
-    static constexpr std::size_t kFirstFrames = 300 * AudioSink::kSampleRate / 1000;
+    static constexpr std::size_t kFirstFrames = 300 * kOutputRate / 1000;
 
     // The k loops of L source frames in M whole output frames nearest to `ratio` within
     // kHeldTolerance, with the smallest k; false when the loop is too long to find one.

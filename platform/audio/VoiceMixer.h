@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 
 // The sound that an audio callback renders: one voice reading a buffer of mono samples,
 // plus a short fade-out tail of the voice that was cut off last. The mixer does no locking

@@ -176,7 +176,7 @@ bool Writable(const WAVEFORMATEX& mix, RenderClient::Format& format)
         // The subformats of plain WAVE tags are that tag in a fixed GUID.
         tag = sub.Data2 == 0 && sub.Data3 == 0x10 ? static_cast<WORD>(sub.Data1) : 0;
     }
-    if (mix.nSamplesPerSec != static_cast<DWORD>(AudioSink::kSampleRate) || mix.nChannels == 0)
+    if (mix.nSamplesPerSec != static_cast<DWORD>(kOutputRate) || mix.nChannels == 0)
         return false;
     format.channels = mix.nChannels;
     format.floats = tag == WAVE_FORMAT_IEEE_FLOAT && mix.wBitsPerSample == 32;
@@ -308,7 +308,7 @@ HRESULT WasapiOutput::Device::InitializeClient(Engine& engine)
     WAVEFORMATEX mono{};
     mono.wFormatTag = WAVE_FORMAT_PCM;
     mono.nChannels = 1;
-    mono.nSamplesPerSec = AudioSink::kSampleRate;
+    mono.nSamplesPerSec = kOutputRate;
     mono.wBitsPerSample = 16;
     mono.nBlockAlign = sizeof(Sample);
     mono.nAvgBytesPerSec = mono.nSamplesPerSec * mono.nBlockAlign;

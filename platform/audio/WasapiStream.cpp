@@ -107,7 +107,7 @@ bool WasapiStream::Stop(std::uint64_t voice) noexcept
     return true;
 }
 
-AudioSink::VoiceState WasapiStream::StateOf(std::uint64_t voice) noexcept
+VoiceState WasapiStream::StateOf(std::uint64_t voice) noexcept
 {
     std::lock_guard lock(mutex_);
     std::uint32_t queued = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 #include "audio/RenderClient.h"
 #include "audio/StreamRenderer.h"
 
@@ -22,11 +22,10 @@
 // throws; a client that fails is taken as lost and no longer called.
 class WasapiStream {
 public:
-    using VoiceState = AudioSink::VoiceState;
 
     // The most that is kept queued, however large the client's buffer: well within the
     // renderer's history, so that a press can always go back to the frame being read.
-    static constexpr std::uint32_t kMaxQueuedFrames = AudioSink::kSampleRate / 2;
+    static constexpr std::uint32_t kMaxQueuedFrames = kOutputRate / 2;
 
     // Takes `client` (stopped and empty), fills its buffer from a fresh stream and starts it;
     // false when the client failed. The client stays in use until Detach.

@@ -187,12 +187,12 @@ AudioError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer&
     if (inFrames == 0)
         return AudioError(AudioError::Kind::CannotPlay, kNoSound);
     const std::uint64_t outFrames
-        = static_cast<std::uint64_t>(inFrames) * AudioSink::kSampleRate / static_cast<std::uint64_t>(source.freq);
+        = static_cast<std::uint64_t>(inFrames) * kOutputRate / static_cast<std::uint64_t>(source.freq);
     if (outFrames > kMaxFrames)
         return AudioError(AudioError::Kind::CannotPlay, kTooLong);
 
     StreamHandle stream(
-        SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_S16SYS, 1, AudioSink::kSampleRate));
+        SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_S16SYS, 1, kOutputRate));
     if (!stream)
         return SdlFailure(AudioError::Kind::CannotPlay);
     if (SDL_AudioStreamPut(stream.get(), raw, static_cast<int>(inFrames * frameBytes)) != 0)
@@ -201,7 +201,7 @@ AudioError WaveDecoder::Decode(std::span<const std::uint8_t> bytes, SoundBuffer&
     // When resampling, the stream holds back the last few hundred frames even through a
     // flush. Silence after the sound pushes them out; the result is cut back to the true
     // length below.
-    if (source.freq != AudioSink::kSampleRate) {
+    if (source.freq != kOutputRate) {
         // Unsigned 8-bit silence is 0x80; zero bytes there would be a full-scale step that
         // the resampler's filter smears back into the last frames of the sound.
         std::array<std::uint8_t, 4096> silence;

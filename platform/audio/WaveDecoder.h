@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/String.h"
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 #include "audio/SamplerChunk.h"
 
 #include <cstddef>
@@ -9,14 +9,14 @@
 #include <memory>
 #include <span>
 
-// Turns a WAV file into the output's sample format: mono 16-bit at AudioSink::kSampleRate.
+// Turns a WAV file into the output's sample format: mono 16-bit at kOutputRate.
 // Reading never blocks on what is not a regular file and never reads without bound, so the
 // GUI thread can call it.
 class WaveDecoder {
 public:
     // Far above any tone a tuner plays, far below what would exhaust memory.
     static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
-    static constexpr std::size_t kMaxFrames = std::size_t{10} * 60 * AudioSink::kSampleRate;
+    static constexpr std::size_t kMaxFrames = std::size_t{10} * 60 * kOutputRate;
     // What SDL's decoder may make of a file before it is converted: no more than the largest file.
     static constexpr std::size_t kMaxDecodedBytes = kMaxFileBytes;
 

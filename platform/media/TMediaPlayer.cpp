@@ -50,14 +50,14 @@ TMediaPlayer::TMediaPlayer(TComponent* AOwner)
 TMediaPlayer::~TMediaPlayer()
 {
     Close();
-    AudioSink::Current().Settle();
+    AudioOutput::Instance().Settle();
 }
 
 bool TMediaPlayer::Refresh()
 {
     if (!voice_)
         return false;
-    const AudioSink::VoiceState state = AudioSink::Current().Query(voice_);
+    const VoiceState state = AudioOutput::Instance().Query(voice_);
     // A voice that another took the output from keeps its last known place.
     if (state.current)
         position_ = state.position;
@@ -71,7 +71,7 @@ void TMediaPlayer::Stop()
 {
     if (!Refresh())
         return;
-    AudioSink::Current().Stop(voice_);
+    AudioOutput::Instance().Stop(voice_);
     // The output may have rendered a little more before it stopped.
     Refresh();
     voice_ = 0;
@@ -83,7 +83,7 @@ void TMediaPlayer::Close()
         return;
     // Where the voice stood is forgotten with the file, so the output is not asked.
     if (voice_)
-        AudioSink::Current().Stop(voice_);
+        AudioOutput::Instance().Stop(voice_);
     voice_ = 0;
     sound_.reset();
     end_ = 0;
@@ -113,7 +113,7 @@ void TMediaPlayer::Open()
         end = sampler.loopEnd + 1;
         options.loopFrom = sampler.loopStart;
     }
-    if (const AudioError e = AudioSink::Current().Acquire())
+    if (const AudioError e = AudioOutput::Instance().Acquire())
         Raise(e);
     sound_ = std::move(sound);
     end_ = end;
@@ -155,7 +155,7 @@ void TMediaPlayer::Play()
         return;
     // An output that cannot play leaves the voice at 0: the player stays open and silent,
     // and the next Play tries the output again.
-    AudioSink::Current().Start(sound_, position_, end_, voice_, options_);
+    AudioOutput::Instance().Start(sound_, position_, end_, voice_, options_);
 }
 
 void TMediaPlayer::Loaded()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 #include "audio/SamplerChunk.h"
 #include "forms/TControl.h"
 #include "media/EMCIDeviceError.h"

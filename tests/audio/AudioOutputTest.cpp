@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         AudioFixture::SetUp();
-        AudioProbe::UseSink(nullptr);
+        AudioProbe::UseOutput(nullptr);
         AudioOutput::Instance().Shutdown();
         AudioProbe::SetGrace(200ms);
     }
@@ -120,12 +120,32 @@ TEST_F(AudioOutputTest, ToneThatRunsOutReleasesTheOutputAfterTheGrace)
     std::uint64_t voice = 0;
     ASSERT_TRUE(Succeeded(Press(tone, voice)));
     RunLoopFor(500ms);
-    const AudioSink::VoiceState state = Output().Query(voice);
+    const VoiceState state = Output().Query(voice);
     EXPECT_TRUE(state.current);
     EXPECT_FALSE(state.playing);
     EXPECT_EQ(state.position, tone->size()) << "a tone that ran out stands at its end";
     RunLoopFor(AudioProbe::Grace());
     EXPECT_FALSE(Output().IsOpen());
+    // Let go, the output still knows where the voice stopped, so Play without rewinding stays there.
+    const VoiceState after = Output().Query(voice);
+    EXPECT_TRUE(after.current);
+    EXPECT_FALSE(after.playing);
+    EXPECT_EQ(after.position, tone->size());
+}
+
+// A span that does not lie within the sound is refused before the audio thread could read past it.
+TEST_F(AudioOutputTest, ASpanOutsideTheSoundIsRefused)
+{
+    const auto tone = Tone(0.1);
+    const struct {
+        std::size_t from, to;
+    } spans[] = {{0, tone->size() + 1}, {100, 50}, {tone->size() + 1, tone->size() + 2}};
+    for (const auto& span : spans) {
+        std::uint64_t voice = 0;
+        EXPECT_EQ(Output().Start(tone, span.from, span.to, voice).GetKind(), AudioError::Kind::CannotPlay)
+            << span.from << ".." << span.to;
+        EXPECT_FALSE(Output().Query(voice).playing);
+    }
 }
 
 TEST_F(AudioOutputTest, NoUsableDriverFailsWithSdlsReason)

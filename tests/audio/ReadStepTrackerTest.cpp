@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr double kFramesPerUsec = AudioSink::kSampleRate / 1e6;
+constexpr double kFramesPerUsec = kOutputRate / 1e6;
 // Where a wall clock in microseconds stands these days: large enough to overflow careless
 // arithmetic in frames.
 constexpr double kEpochUsec = 1.8e15;
 // Half the margin the output leaves after the estimate; the other half is for the rewrite to
 // reach the server.
-constexpr std::int64_t kSlack = AudioSink::kSampleRate / 500;
+constexpr std::int64_t kSlack = kOutputRate / 500;
 
 // A server that takes `step` frames at once, as often as real time requires, and answers a
 // request for a report up to `late` microseconds after the moment asked for.

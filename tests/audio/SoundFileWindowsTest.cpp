@@ -19,17 +19,17 @@ namespace {
 // A tenth of a second of a tone in the output format, as a whole WAV file.
 std::vector<std::uint8_t> Tone(double frequency = 440)
 {
-    constexpr std::uint32_t frames = AudioSink::kSampleRate / 10;
+    constexpr std::uint32_t frames = kOutputRate / 10;
     std::vector<std::uint8_t> file = {'R', 'I', 'F', 'F'};
     Put32(file, 36 + frames * 2);
     file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0});
-    Put32(file, AudioSink::kSampleRate);
-    Put32(file, AudioSink::kSampleRate * 2);
+    Put32(file, kOutputRate);
+    Put32(file, kOutputRate * 2);
     file.insert(file.end(), {2, 0, 16, 0, 'd', 'a', 't', 'a'});
     Put32(file, frames * 2);
     for (std::uint32_t i = 0; i < frames; ++i) {
         const auto sample
-            = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265358979 * frequency * i / AudioSink::kSampleRate));
+            = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265358979 * frequency * i / kOutputRate));
         file.push_back(static_cast<std::uint8_t>(sample & 0xFF));
         file.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xFF));
     }
@@ -70,7 +70,7 @@ TEST_F(SoundFileWindows, TonesOpenInFoldersOfAnyScriptAndDepth)
         std::shared_ptr<const SoundBuffer> sound;
         EXPECT_EQ(WaveDecoder::Load(FromWide(path), sound).GetKind(), AudioError::Kind::None) << c.what;
         ASSERT_TRUE(sound) << c.what;
-        EXPECT_EQ(sound->size(), AudioSink::kSampleRate / 10u) << c.what;
+        EXPECT_EQ(sound->size(), kOutputRate / 10u) << c.what;
     }
 }
 
@@ -103,13 +103,13 @@ TEST_F(SoundFileWindows, ChangedFileIsReadAgain)
     std::shared_ptr<const SoundBuffer> first;
     ASSERT_EQ(WaveDecoder::Load(FromWide(path), first).GetKind(), AudioError::Kind::None);
     // Half the samples: a new size, whatever the file times' resolution.
-    tone.resize(tone.size() - AudioSink::kSampleRate / 10);
-    tone[40] = static_cast<std::uint8_t>(AudioSink::kSampleRate / 10 & 0xFF);
-    tone[41] = static_cast<std::uint8_t>(AudioSink::kSampleRate / 10 >> 8);
+    tone.resize(tone.size() - kOutputRate / 10);
+    tone[40] = static_cast<std::uint8_t>(kOutputRate / 10 & 0xFF);
+    tone[41] = static_cast<std::uint8_t>(kOutputRate / 10 >> 8);
     ASSERT_TRUE(WriteFileAt(path, tone));
     std::shared_ptr<const SoundBuffer> second;
     ASSERT_EQ(WaveDecoder::Load(FromWide(path), second).GetKind(), AudioError::Kind::None);
-    EXPECT_EQ(second->size(), AudioSink::kSampleRate / 20u);
+    EXPECT_EQ(second->size(), kOutputRate / 20u);
 }
 
 // However the path names the file, it reaches the system as the file's own: "." and ".." are

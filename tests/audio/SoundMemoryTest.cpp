@@ -1,5 +1,5 @@
 #include "ProcessMaps.h"
-#include "audio/AudioSink.h"
+#include "audio/Voice.h"
 #include "audio/SoundMemory.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@ using audio_test::ToFloat;
 
 namespace {
 
-constexpr double kRate = AudioSink::kSampleRate;
+constexpr double kRate = kOutputRate;
 
 // The A tone the build writes, with its sampler chunk.
 struct Source {
@@ -56,7 +56,7 @@ TEST_F(ToneTunerTest, HeldSpansHoldWholeLoopsNearTheRatio)
         const double used = static_cast<double>(k * c.loop) / static_cast<double>(m);
         EXPECT_LE(std::abs(used / c.ratio - 1.0), ToneTuner::kHeldTolerance) << c.loop << " " << c.ratio;
         // A few seconds of sound at most.
-        EXPECT_LE(m, 4 * AudioSink::kSampleRate) << c.loop << " " << c.ratio;
+        EXPECT_LE(m, 4 * kOutputRate) << c.loop << " " << c.ratio;
     }
     std::size_t k = 0;
     std::size_t m = 0;

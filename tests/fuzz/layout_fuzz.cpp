@@ -2,7 +2,7 @@
 // small form with the real component classes (TImage, TShape, TMediaPlayer). A layout may
 // be rejected with EReadError; anything else escaping, or a crash, is a fault.
 
-#include "FakeAudioSink.h"
+#include "FakeOutput.h"
 #include "audio/AudioProbe.h"
 #include "core/Exception.h"
 #include "forms/TForm.h"
@@ -81,12 +81,12 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static FakeAudioSink sink;
+    static FakeOutput output;
     static const bool ready = [] {
         // The player registers itself as the program starts; the framework's own controls
         // are registered by the forms that read layouts, which this root stands in for.
         TForm::RegisterClasses();
-        AudioProbe::UseSink(&sink);
+        AudioProbe::UseOutput(&output);
         return true;
     }();
     (void)ready;

@@ -3,7 +3,7 @@
 // the start and from the end through the mixer on a fake output; the same bytes, read as the body
 // of a sampler chunk, must give a loop inside the sound or none, and it is played held.
 
-#include "FakeAudioSink.h"
+#include "FakeOutput.h"
 #include "audio/SamplerChunk.h"
 #include "audio/WaveDecoder.h"
 
@@ -23,20 +23,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sound->empty() || sound->size() > WaveDecoder::kMaxFrames)
         std::abort();
 
-    FakeAudioSink sink;
+    FakeOutput output;
+    if (output.Open())
+        std::abort();
     std::uint64_t voice = 0;
     for (const std::size_t from : {std::size_t{0}, sound->size() - 1}) {
-        sink.Start(sound, from, sound->size(), voice);
-        sink.Pull(512);
-        sink.Stop(voice);
+        output.Start(sound->data(), from, sound->size(), ++voice, {});
+        output.Pull(512);
+        output.Stop(voice);
     }
     const SamplerChunk sampler = SamplerChunk::Parse(std::span<const std::uint8_t>(data, size), sound->size());
     if (sampler.hasLoop) {
         if (sampler.loopStart >= sampler.loopEnd || sampler.loopEnd >= sound->size())
             std::abort();
-        sink.Start(sound, 0, sampler.loopEnd + 1, voice, {.loopFrom = sampler.loopStart});
-        sink.Pull(4096);
-        sink.Stop(voice);
+        output.Start(sound->data(), 0, sampler.loopEnd + 1, ++voice, {.loopFrom = sampler.loopStart});
+        output.Pull(4096);
+        output.Stop(voice);
     }
     return 0;
 }

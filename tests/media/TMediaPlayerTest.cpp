@@ -1,6 +1,5 @@
 #include "AudioFixture.h"
 #include "audio/AudioOutput.h"
-#include "audio/OutputBackend.h"
 #include "media/TMediaPlayer.h"
 
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <optional>
 
 using audio_test::AudioFixture;
+using audio_test::EndTurn;
 using audio_test::RunAllTimers;
 using namespace std::chrono_literals;
 
@@ -17,6 +17,7 @@ namespace {
 enum class Act {
     PressA, // the button handler: Close, FileName = a, Open, Play
     PressB,
+    OpenA, // Close, FileName = a, Open, and no Play yet
     PressMissing,
     PressText, // a file named .wav that holds text
     Play,
@@ -26,7 +27,7 @@ enum class Act {
     Destroy,
     RefuseOutput, // the output cannot be opened any more
     RefuseWithoutReason, // ... and the library gave no reason
-    RefuseStart, // the output opens but will not play
+    LoseOutput, // the output goes away and cannot be opened again
     NoAutoRewind,
 };
 
@@ -71,6 +72,11 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
         case Act::PressB:
             press(b);
             break;
+        case Act::OpenA:
+            player->Close();
+            player->FileName = String(a.string());
+            player->Open();
+            break;
         case Act::PressMissing:
             press(dir / "missing.wav");
             break;
@@ -88,24 +94,28 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
             player->Close();
             break;
         case Act::Pull300ms:
-            sink.Pull(14400);
+            output.Pull(14400);
             break;
         case Act::PullToEnd:
-            sink.Pull(60000);
+            output.Pull(60000);
             RunAllTimers();
             break;
         case Act::Destroy:
             player.reset();
             break;
         case Act::RefuseOutput:
-            sink.refuseAcquire
+            output.lost = true;
+            output.refuseOpen
                 = AudioError::FromLibrary(AudioError::Kind::NoOutput, "pa_context_connect", "Access denied");
             break;
         case Act::RefuseWithoutReason:
-            sink.refuseAcquire = AudioError::FromLibrary(AudioError::Kind::NoOutput, "SDL_OpenAudioDevice", "");
+            output.lost = true;
+            output.refuseOpen = AudioError::FromLibrary(AudioError::Kind::NoOutput, "SDL_OpenAudioDevice", "");
             break;
-        case Act::RefuseStart:
-            sink.refuseStart = AudioError(AudioError::Kind::NoOutput);
+        case Act::LoseOutput:
+            output.Pull(4800);
+            output.lost = true;
+            output.refuseOpen = AudioError(AudioError::Kind::NoOutput);
             break;
         case Act::NoAutoRewind:
             player->AutoRewind = false;
@@ -125,8 +135,9 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
 
     // Whatever was cut off fades out within kFadeFrames; after that only the new tone,
     // from its very first sample, or silence may be heard.
-    const SoundBuffer* tone = sink.Sounding();
-    const std::vector<float> heard = sink.Pull(2 * VoiceMixer::kFadeFrames);
+    EndTurn();
+    const FakeOutput::StartCall* tone = output.Sounding();
+    const std::vector<float> heard = output.Pull(2 * VoiceMixer::kFadeFrames);
     if (s.sounding == 0) {
         EXPECT_EQ(tone, nullptr);
         for (std::size_t i = VoiceMixer::kFadeFrames; i < heard.size(); ++i)
@@ -134,10 +145,10 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
         return;
     }
     ASSERT_NE(tone, nullptr);
-    EXPECT_EQ(tone->size(), s.sounding == 'A' ? 48000u : 24000u);
-    EXPECT_EQ(sink.starts.back().from, 0u);
+    EXPECT_EQ(tone->to, s.sounding == 'A' ? 48000u : 24000u);
+    EXPECT_EQ(tone->from, 0u);
     for (std::size_t i = VoiceMixer::kFadeFrames; i < heard.size(); ++i)
-        ASSERT_EQ(heard[i], (*tone)[i] * kSampleScale) << "frame " << i;
+        ASSERT_EQ(heard[i], tone->samples[i] * kSampleScale) << "frame " << i;
 }
 
 const Scenario kScenarios[] = {
@@ -164,7 +175,7 @@ const Scenario kScenarios[] = {
     {.name = "OutputRefusesWithoutAReason",
      .acts = {Act::PressA, Act::RefuseWithoutReason, Act::PressA},
      .raised = "No sound output is available: SDL_OpenAudioDevice: Unknown error code"},
-    {.name = "OutputThatWillNotPlayIsNotRaised", .acts = {Act::RefuseStart, Act::PressA}, .open = true},
+    {.name = "OutputLostBeforePlayIsNotRaised", .acts = {Act::OpenA, Act::LoseOutput, Act::Play}, .open = true},
     {.name = "CloseStopsAtOnce", .acts = {Act::PressA, Act::Pull300ms, Act::Close}},
     {.name = "DestructorStopsTheTone", .acts = {Act::PressA, Act::Pull300ms, Act::Destroy}},
     {.name = "AutoRewindAtTheEnd", .acts = {Act::PressA, Act::PullToEnd, Act::Play}, .open = true, .sounding = 'A'},
@@ -189,7 +200,7 @@ TEST_F(PlayerTest, FileThatCannotPlayLeavesTheOutputAsleep)
         EXPECT_THROW(player.Open(), EMCIDeviceError) << file;
         EXPECT_EQ(player.DeviceID(), 0u);
     }
-    EXPECT_EQ(sink.acquires, 0);
+    EXPECT_EQ(output.calls.opens, 0);
 }
 
 // An output that stopped consuming sound leaves the tone where it was heard last; it is not at
@@ -200,12 +211,12 @@ TEST_F(PlayerTest, PlayAfterALostOutputGoesOnFromWhereItStopped)
     player.FileName = String(WriteTone("a1.wav", 440.0, 0.5).string());
     player.Open();
     player.Play();
-    sink.Pull(4800);
-    sink.lost = true;
+    output.Pull(4800);
+    output.lost = true;
     player.Play();
-    ASSERT_EQ(sink.starts.size(), 2u);
-    EXPECT_EQ(sink.starts.back().from, 4800u);
-    EXPECT_EQ(sink.starts.back().to, 24000u);
+    ASSERT_EQ(output.starts.size(), 2u);
+    EXPECT_EQ(output.starts.back().from, 4800u);
+    EXPECT_EQ(output.starts.back().to, 24000u);
 }
 
 TEST_F(PlayerTest, LoadedOpensOnlyWithAutoOpen)
@@ -221,7 +232,7 @@ TEST_F(PlayerTest, LoadedOpensOnlyWithAutoOpen)
     automatic.AutoOpen = true;
     automatic.Loaded();
     EXPECT_NE(automatic.DeviceID(), 0u);
-    EXPECT_TRUE(sink.starts.empty()) << "opening alone must not sound";
+    EXPECT_TRUE(output.starts.empty()) << "opening alone must not sound";
 }
 
 TEST_F(PlayerTest, WaveAudioDeviceTypeOpensTheWaveFile)
@@ -233,129 +244,21 @@ TEST_F(PlayerTest, WaveAudioDeviceTypeOpensTheWaveFile)
     EXPECT_NE(player.DeviceID(), 0u);
 }
 
-// Stands in for the sound-server output behind the program's AudioOutput and counts what it is
-// asked. On the sound server each of these calls takes the libpulse main loop's lock once, and
-// each Start or Stop rewrites the server's queue.
-class CountingOutput final : public OutputBackend {
-public:
-    struct Calls {
-        int lost = 0;
-        int starts = 0;
-        int stops = 0;
-        int states = 0;
-        int currents = 0;
-        int Locks() const { return lost + starts + stops + states + currents; }
-    };
-
-    AudioError Open() override
-    {
-        open_ = true;
-        mixer_ = std::make_unique<VoiceMixer>();
-        return {};
-    }
-    void Close() override { open_ = false; }
-    bool IsOpen() const override { return open_; }
-    bool Lost() override
-    {
-        ++calls.lost;
+// The form's press handler; false when it raised.
+bool Press(TMediaPlayer& player, const std::filesystem::path& file)
+{
+    try {
+        player.Close();
+        player.FileName = String(file.string());
+        player.Open();
+        player.Play();
+        return true;
+    } catch (const EMCIDeviceError&) {
         return false;
     }
-    void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
-               VoiceOptions options) override
-    {
-        ++calls.starts;
-        started = samples + from;
-        mixer_->Start(samples, from, to, voice, options);
-    }
-    bool Stop(std::uint64_t voice) override
-    {
-        ++calls.stops;
-        if (mixer_->Voice() != voice)
-            return false;
-        mixer_->Stop();
-        return true;
-    }
-    VoiceState StateOf(std::uint64_t voice) override
-    {
-        ++calls.states;
-        VoiceState state;
-        state.current = mixer_->Voice() == voice;
-        state.playing = state.current && mixer_->Playing();
-        state.position = mixer_->Position();
-        state.framesLeft = mixer_->FramesLeft();
-        state.audible = mixer_->Audible();
-        return state;
-    }
-    std::uint64_t CurrentVoice() override
-    {
-        ++calls.currents;
-        return mixer_->Voice();
-    }
-    std::int64_t FirstCopyNanos() const override { return 0; }
+}
 
-    std::vector<float> Pull(std::size_t frames)
-    {
-        std::vector<float> out(frames);
-        mixer_->Render(out.data(), frames);
-        return out;
-    }
-    bool Audible() const { return mixer_->Audible(); }
-
-    Calls calls;
-    // The first sample of the voice started last.
-    const Sample* started = nullptr;
-
-private:
-    bool open_ = false;
-    std::unique_ptr<VoiceMixer> mixer_;
-};
-
-// The program's own output, with the counting output where the sound server's stream would be.
-class PressStepTest : public AudioFixture {
-protected:
-    void SetUp() override
-    {
-        AudioFixture::SetUp();
-        AudioProbe::UseSink(nullptr);
-        // The sound server's output is tried only where SDL may use the server. putenv keeps the
-        // string, and MinGW has no setenv.
-        static char server[] = "SDL_AUDIODRIVER=pulseaudio,dummy";
-        putenv(server);
-        auto counting = std::make_unique<CountingOutput>();
-        output = counting.get();
-        server_ = AudioProbe::UseServerOutput(std::move(counting));
-    }
-
-    void TearDown() override
-    {
-        AudioProbe::UseServerOutput(std::move(server_));
-        static char dummy[] = "SDL_AUDIODRIVER=dummy";
-        putenv(dummy);
-        AudioFixture::TearDown();
-    }
-
-    // The form's press handler; false when it raised.
-    static bool Press(TMediaPlayer& player, const std::filesystem::path& file)
-    {
-        try {
-            player.Close();
-            player.FileName = String(file.string());
-            player.Open();
-            player.Play();
-            return true;
-        } catch (const EMCIDeviceError&) {
-            return false;
-        }
-    }
-
-    // What the event loop does once the handler returns.
-    static void EndTurn() { LoopTimers::RunDue(); }
-
-    CountingOutput* output = nullptr;
-
-private:
-    std::unique_ptr<OutputBackend> server_;
-};
+using PressStepTest = AudioFixture;
 
 // A press while a tone sounds is one step for the output: the new tone's Start, which fades the
 // old one out in the same rewrite. The Close before it is folded in, and the main loop's lock is
@@ -367,19 +270,19 @@ TEST_F(PressStepTest, APressWhileAToneSoundsIsOneStartAndNoStop)
     TMediaPlayer player(nullptr);
     ASSERT_TRUE(Press(player, a));
     EndTurn();
-    output->Pull(4800);
+    output.Pull(4800);
     for (const auto& file : {e, a, a}) {
-        output->calls = {};
+        output.calls = {};
         ASSERT_TRUE(Press(player, file));
         EndTurn();
-        const auto& c = output->calls;
+        const auto& c = output.calls;
         EXPECT_EQ(c.starts, 1) << file;
         EXPECT_EQ(c.stops, 0) << file;
         EXPECT_EQ(c.Locks(), 3) << "lost " << c.lost << ", states " << c.states << ", current voices " << c.currents;
         EXPECT_EQ(LoopTimers::Pending(), 1u) << "only the release deadline is left";
         // The new tone from its first frame, after the old one's fade.
-        const std::vector<float> heard = output->Pull(VoiceMixer::kFadeFrames + 100);
-        EXPECT_FLOAT_EQ(heard.back(), output->started[VoiceMixer::kFadeFrames + 99] * kSampleScale);
+        const std::vector<float> heard = output.Pull(VoiceMixer::kFadeFrames + 100);
+        EXPECT_FLOAT_EQ(heard.back(), output.Started()[VoiceMixer::kFadeFrames + 99] * kSampleScale);
     }
 }
 
@@ -403,17 +306,17 @@ TEST_F(PressStepTest, ACloseAloneCutsTheToneWhenTheTurnEnds)
         TMediaPlayer player(nullptr);
         ASSERT_TRUE(Press(player, a));
         EndTurn();
-        output->calls = {};
+        output.calls = {};
         player.Close();
         c.rest(player, dir);
-        EXPECT_EQ(output->calls.stops, 0) << "the cut waits for the end of the turn";
+        EXPECT_EQ(output.calls.stops, 0) << "the cut waits for the end of the turn";
         ASSERT_TRUE(LoopTimers::NextDeadline().has_value());
         EXPECT_LE(*LoopTimers::NextDeadline(), LoopTimers::Clock::now()) << "the cut is due at once";
         EndTurn();
-        EXPECT_EQ(output->calls.stops, 1);
-        EXPECT_EQ(output->calls.starts, 0);
-        output->Pull(VoiceMixer::kFadeFrames);
-        EXPECT_FALSE(output->Audible()) << "the tone still sounds after its fade";
+        EXPECT_EQ(output.calls.stops, 1);
+        EXPECT_EQ(output.calls.starts, 0);
+        output.Pull(VoiceMixer::kFadeFrames);
+        EXPECT_FALSE(output.Audible()) << "the tone still sounds after its fade";
         EXPECT_EQ(LoopTimers::Pending(), 1u) << "only the release deadline is left";
         RunAllTimers();
         EXPECT_FALSE(AudioOutput::Instance().IsOpen()) << "the output is let go after the grace";
@@ -427,11 +330,11 @@ TEST_F(PressStepTest, APlayerGoingAwayCutsItsToneAtOnce)
     auto player = std::make_unique<TMediaPlayer>(nullptr);
     ASSERT_TRUE(Press(*player, WriteTone("a1.wav", 440.0, 1.0)));
     EndTurn();
-    output->calls = {};
+    output.calls = {};
     player.reset();
-    EXPECT_EQ(output->calls.stops, 1);
-    output->Pull(VoiceMixer::kFadeFrames);
-    EXPECT_FALSE(output->Audible()) << "the tone still sounds after its fade";
+    EXPECT_EQ(output.calls.stops, 1);
+    output.Pull(VoiceMixer::kFadeFrames);
+    EXPECT_FALSE(output.Audible()) << "the tone still sounds after its fade";
 }
 
 // Play on a player that plays already goes on from where the tone stands, in one step too.
@@ -439,14 +342,14 @@ TEST_F(PressStepTest, PlayAgainGoesOnFromWhereTheToneStandsInOneStep)
 {
     TMediaPlayer player(nullptr);
     ASSERT_TRUE(Press(player, WriteTone("a1.wav", 440.0, 1.0)));
-    const Sample* first = output->started;
-    output->Pull(4800);
-    output->calls = {};
+    const Sample* first = output.Started();
+    output.Pull(4800);
+    output.calls = {};
     player.Play();
     EndTurn();
-    EXPECT_EQ(output->calls.starts, 1);
-    EXPECT_EQ(output->calls.stops, 0);
-    EXPECT_EQ(output->started, first + 4800);
+    EXPECT_EQ(output.calls.starts, 1);
+    EXPECT_EQ(output.calls.stops, 0);
+    EXPECT_EQ(output.Started(), first + 4800);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ using audio_test::AudioFixture;
 
 namespace {
 
-constexpr double kRate = AudioSink::kSampleRate;
+constexpr double kRate = kOutputRate;
 
 enum class Temper { Pure, Equal };
 
@@ -47,9 +47,9 @@ protected:
         player.Hold = hold;
         player.Open();
         player.Play();
-        ASSERT_FALSE(sink.starts.empty());
-        if (const std::atomic<std::size_t>* ready = sink.starts.back().options.ready) {
-            while (ready->load() < sink.starts.back().samples->size())
+        ASSERT_FALSE(output.starts.empty());
+        if (const std::atomic<std::size_t>* ready = output.starts.back().options.ready) {
+            while (ready->load() < output.starts.back().to)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -65,7 +65,7 @@ TEST_F(TunedPlayback, EveryStringAtEveryAIsInTune)
             for (const ShippedString& string : kStrings) {
                 const double hz = a4 * (temper == Temper::Pure ? string.pure : string.equal);
                 Press(Shipped(string.file), hz, 440.0 * string.pure);
-                const std::vector<float> heard = sink.Pull(static_cast<std::size_t>(3.5 * kRate));
+                const std::vector<float> heard = output.Pull(static_cast<std::size_t>(3.5 * kRate));
                 const double measured = vtest::EstimateFrequency(vtest::Slice(heard, kRate, 0.5, 3.5), kRate);
                 EXPECT_NEAR(vtest::CentsBetween(measured, hz), 0.0, 0.1)
                     << string.file << " at A = " << a4 << (temper == Temper::Pure ? " pure" : " equal");
@@ -82,9 +82,9 @@ TEST_F(TunedPlayback, TheDefaultPitchPlaysTheFileUntouched)
         std::shared_ptr<const SoundBuffer> file;
         ASSERT_FALSE(WaveDecoder::Load(String(Shipped(string.file)), file));
         Press(Shipped(string.file), 440.0 * string.pure, 440.0 * string.pure);
-        EXPECT_EQ(sink.starts.back().samples, file) << string.file;
-        EXPECT_EQ(sink.starts.back().to, file->size());
-        EXPECT_EQ(sink.starts.back().options.ready, nullptr);
+        EXPECT_EQ(output.starts.back().samples, file->data()) << string.file;
+        EXPECT_EQ(output.starts.back().to, file->size());
+        EXPECT_EQ(output.starts.back().options.ready, nullptr);
     }
 }
 
@@ -94,18 +94,19 @@ TEST_F(TunedPlayback, AHeldToneSoundsUntilClosed)
 {
     for (const double hz : {440.0, 442.0, 415.0 * 2 / 3}) {
         Press(Shipped("a1.wav"), hz, 440.0, true);
-        const std::vector<float> heard = sink.Pull(static_cast<std::size_t>(12.0 * kRate));
+        const std::vector<float> heard = output.Pull(static_cast<std::size_t>(12.0 * kRate));
         const auto late = vtest::Slice(heard, kRate, 10.5, 12.0);
         EXPECT_NEAR(vtest::CentsBetween(vtest::EstimateFrequency(late, kRate), hz), 0.0, 0.1) << hz;
         EXPECT_TRUE(
             vtest::FindClicks(vtest::Slice(heard, kRate, 0.2, 12.0), kRate, {.edgesFromSilence = false}).empty())
             << hz;
         EXPECT_GT(vtest::RmsDbfs(late), -20.0) << hz;
-        ASSERT_TRUE(sink.Sounding());
+        ASSERT_TRUE(output.Sounding());
         player.Close();
-        EXPECT_FALSE(sink.Sounding());
-        sink.Pull(VoiceMixer::kFadeFrames);
-        EXPECT_EQ(vtest::Peak(sink.Pull(4800)), 0.0) << hz;
+        audio_test::EndTurn();
+        EXPECT_FALSE(output.Sounding());
+        output.Pull(VoiceMixer::kFadeFrames);
+        EXPECT_EQ(vtest::Peak(output.Pull(4800)), 0.0) << hz;
     }
 }
 
@@ -114,10 +115,10 @@ TEST_F(TunedPlayback, AFileWithoutALoopPlaysOnceAtItsNominalPitch)
 {
     const auto plain = WriteTone("a1.wav", 440.0, 1.0);
     Press(plain.string(), 442.0, 440.0, true);
-    const std::vector<float> heard = sink.Pull(static_cast<std::size_t>(1.2 * kRate));
+    const std::vector<float> heard = output.Pull(static_cast<std::size_t>(1.2 * kRate));
     EXPECT_NEAR(vtest::CentsBetween(vtest::EstimateFrequency(vtest::Slice(heard, kRate, 0.1, 0.9), kRate), 442.0), 0.0,
                 0.1);
-    EXPECT_FALSE(sink.Sounding());
+    EXPECT_FALSE(output.Sounding());
     EXPECT_LT(vtest::Peak(vtest::Slice(heard, kRate, 1.0, 1.2)), 1e-3);
 }
 
@@ -131,13 +132,13 @@ TEST_F(TunedPlayback, APreparedToneStartsReadyEvenWhenPressedAtOnce)
     player.Prepare();
     player.Open();
     player.Play();
-    ASSERT_EQ(sink.starts.size(), 1u);
-    const FakeAudioSink::StartCall& start = sink.starts.back();
+    ASSERT_EQ(output.starts.size(), 1u);
+    const FakeOutput::StartCall& start = output.starts.back();
     ASSERT_NE(start.options.ready, nullptr);
     EXPECT_GE(start.options.ready->load(), ToneTuner::kFirstFrames);
-    while (start.options.ready->load() < start.samples->size())
+    while (start.options.ready->load() < start.to)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::vector<float> heard = sink.Pull(static_cast<std::size_t>(3.0 * kRate));
+    const std::vector<float> heard = output.Pull(static_cast<std::size_t>(3.0 * kRate));
     EXPECT_NEAR(
         vtest::CentsBetween(vtest::EstimateFrequency(vtest::Slice(heard, kRate, 0.5, 3.0), kRate), 442.0 * 2 / 3), 0.0,
         0.1);
@@ -158,11 +159,11 @@ TEST_F(TunedPlayback, AnUntunablePitchPlaysTheFileAsItIs)
     std::shared_ptr<const SoundBuffer> file;
     ASSERT_FALSE(WaveDecoder::Load(String(path.string()), file));
     Press(path.string(), 442.0, 440.0);
-    EXPECT_EQ(sink.starts.back().samples, file);
+    EXPECT_EQ(output.starts.back().samples, file->data());
     const auto plain = WriteTone("d1.wav", 440.0, 0.5);
     ASSERT_FALSE(WaveDecoder::Load(String(plain.string()), file));
     Press(plain.string(), 442.0, 0.0);
-    EXPECT_EQ(sink.starts.back().samples, file);
+    EXPECT_EQ(output.starts.back().samples, file->data());
 }
 
 } // namespace

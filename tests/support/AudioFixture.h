@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeAudioSink.h"
+#include "FakeOutput.h"
 #include "WavFile.h"
 #include "audio/AudioProbe.h"
 #include "core/LoopTimers.h"
@@ -66,6 +66,13 @@ inline SoundBuffer Samples(const std::vector<float>& tone)
     return samples;
 }
 
+// What the event loop does once a handler returns: runs the deadlines due now, a cut that waits
+// for the end of the turn among them.
+inline void EndTurn()
+{
+    LoopTimers::RunDue();
+}
+
 // Runs every pending loop deadline, as if the event loop had slept an hour.
 inline void RunAllTimers()
 {
@@ -83,8 +90,8 @@ inline void RunLoopFor(std::chrono::milliseconds span)
     std::this_thread::sleep_until(end);
 }
 
-// A fresh temporary folder per test, a fake output in place of SDL's, and no decoded
-// sounds left over from another test.
+// A fresh temporary folder per test, a fake output in place of the sound server's or SDL's, and
+// no decoded sounds left over from another test.
 class AudioFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -94,7 +101,7 @@ protected:
         do
             dir = std::filesystem::temp_directory_path() / ("vt-media-" + std::to_string(random()));
         while (!std::filesystem::create_directory(dir));
-        AudioProbe::UseSink(&sink);
+        AudioProbe::UseOutput(&output);
         AudioProbe::ClearCache();
     }
 
@@ -102,7 +109,7 @@ protected:
     {
         // Deadlines the test left behind must not run in the next one.
         LoopTimers::RunDue();
-        AudioProbe::UseSink(nullptr);
+        AudioProbe::UseOutput(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
@@ -115,7 +122,7 @@ protected:
     }
 
     std::filesystem::path dir;
-    FakeAudioSink sink;
+    FakeOutput output;
 };
 
 } // namespace audio_test
