@@ -194,7 +194,7 @@ void BM_PressToFirstSamples(benchmark::State& state)
         // Presses land at random moments relative to the device period.
         std::this_thread::sleep_for(std::chrono::microseconds(1000 + 377 * (fromPlay.size() % 13)));
     }
-    const double period = 1000.0 * AudioOutput::kPeriodFrames / AudioOutput::kSampleRate;
+    const double period = 1000.0 * AudioOutput::kPeriodFrames / kOutputRate;
     state.counters["period_ms"] = period;
     state.counters["median_handler_ms"] = Median(fromHandler);
     state.counters["max_handler_ms"] = Percentile(fromHandler, 1.0);
