@@ -20,7 +20,7 @@ def measure(args, seed, log):
     start to sound and PlaySound's in a running helper; then the gap runs under Wine."""
     bin_dir = os.path.join(wine.build_dir(), "bin")
     helper = os.path.join(bin_dir, "play-sound.exe")
-    found = {"wine": [], "linux": [], "started_s": [], "playsound_s": [], "gap_seconds": args.gap_seconds,
+    found = {"wine": [], "linux": [], "bare": [], "started_s": [], "playsound_s": [], "gap_seconds": args.gap_seconds,
              "seed": seed}
     world = session.Session(sound_server="pulse").start()
     prefix = rec = None
@@ -45,6 +45,7 @@ def measure(args, seed, log):
             for platform, program in (("wine", under_wine("violin-tuner.exe")), ("linux", linux)):
                 log("Session %d/%d, %s" % (i + 1, args.sessions, platform))
                 found[platform].append(scenarios.tuner_session(program, rec, args.idle_seconds, args.warm, log))
+            found["bare"].append(scenarios.reference_session(under_wine("minimal-window.exe"), 1.0))
             # The helper waiting on its input keeps Wine's server running while the player is
             # started per sound, as Windows' services run before any program starts.
             player = gaps.PlaySound(wine_env, bin_dir, helper, wine.WINE)
@@ -88,38 +89,42 @@ def rows_of(found, rows, notes):
     started = median(found["started_s"])
     running = median(found["playsound_s"])
     how = ("from the X press on A to the first sound at the private PulseAudio server's sink (recorded at 5 ms "
-           "latency, the time taken as on Linux), median of %d presses; the reference is the reference player "
-           "bench/PlaySound.cpp started per sound with wine64 in the same prefix, "
-           "`play-sound.exe Z:\\...\\a1.wav` (PlaySound of the same file), from just before it is started to its "
-           "first sound, median of %d starts interleaved with the tuner's sessions, with Wine's server running, as "
-           "paplay is started per sound on Linux; %s")
-    for label, values, detail in (
-            ("first press, output opened by it", [s["cold_s"] for s in sessions],
+           "latency, the time taken as on Linux), median of %d presses; the reference is PlaySound(SND_ASYNC) of "
+           "the same a1.wav in the reference player bench/PlaySound.cpp, already running and past its \"ready\", "
+           "from just before the line naming the file is sent to its first sound, timed the same way, median of %d, "
+           "interleaved with the tuner's sessions on the same server: the tuner too is a running program when it is "
+           "pressed; %s")
+    for label, values, slack, detail in (
+            ("first press, output opened by it", [s["cold_s"] for s in sessions], 5e-3,
              "the first press after start-up, which opens Wine's output and decodes the tone"),
-            ("output open", [d for s in sessions for d in s["warm_s"]],
+            ("output open", [d for s in sessions for d in s["warm_s"]], 0.0,
              "a press about 1 s after the previous tone has ended, while the output is still open")):
         tuner = median(values)
-        rows.append(Row("Under Wine: press to sound, %s" % label, ms(tuner), ms(started) + " (play-sound.exe)",
-                        "%+.1f ms" % ((tuner - started) * 1e3), "<= reference player's start to sound",
-                        verdict(tuner <= started), how % (len(values), len(found["started_s"]), detail)))
-    rows.append(Row("Under Wine: PlaySound in the running player, start to sound", "-",
-                    ms(running) + " (PlaySound)", "%+.1f ms vs play-sound.exe started" % ((running - started) * 1e3),
-                    "none", "info",
-                    "PlaySound(SND_ASYNC) of a1.wav in the reference player already running and past its \"ready\" "
-                    "(bench/PlaySound.cpp, as the gap rows run it), from just before the line naming the file is "
-                    "sent to its first sound, timed as the rows above, median of %d, interleaved with the tuner's "
-                    "sessions; PlaySound opens Wine's output anew for each sound, as the tuner's first press does, but "
-                    "its process and its audio drivers are loaded already; not the goal's reference, shown beside it"
-                    % len(found["playsound_s"])))
+        goal = "<= PlaySound" + (" + %.0f ms" % (slack * 1e3) if slack else "")
+        rows.append(Row("Under Wine: press to sound, %s" % label, ms(tuner), ms(running) + " (PlaySound)",
+                        "%+.1f ms" % ((tuner - running) * 1e3), goal, verdict(tuner <= running + slack),
+                        how % (len(values), len(found["playsound_s"]), detail)))
+    rows.append(Row("Under Wine: the reference player started per sound, start to sound", "-",
+                    ms(started) + " (play-sound.exe)", "%+.1f ms vs PlaySound in the running player"
+                    % ((started - running) * 1e3), "none", "info",
+                    "bench/PlaySound.cpp started per sound with wine64 in the same prefix, "
+                    "`play-sound.exe Z:\\...\\a1.wav`, from just before it is started to its first sound, median "
+                    "of %d starts interleaved with the tuner's sessions, with Wine's server running, as paplay is "
+                    "started per sound on Linux: most of it is Wine starting a process, which a press does not pay"
+                    % len(found["started_s"])))
 
     hwm = median([s["hwm_kib"] for s in sessions])
+    bare = median([s["hwm_kib"] for s in found["bare"]])
     linux = median([s["hwm_kib"] for s in found["linux"]])
-    rows.append(Row("Under Wine: peak memory after all four tones (VmHWM)", mib(hwm), "Linux build: " + mib(linux),
-                    "%.2f x Linux" % (hwm / linux), "none", "info",
+    rows.append(Row("Under Wine: peak memory after all four tones (VmHWM)", mib(hwm),
+                    mib(bare) + " (bare SDL window)", "%.2f x, +%s; Linux build: %s" % (hwm / bare, mib(hwm - bare),
+                                                                                     mib(linux)),
+                    "none", "info",
                     "VmHWM of the wine64 process that runs the tuner, read as on Linux (its address space holds "
-                    "Wine's own libraries and the Windows system DLLs it loads too), beside the Linux build's "
-                    "in the same run, the same session on the same servers; median of %d sessions each"
-                    % len(sessions)))
+                    "Wine's own libraries and the Windows system DLLs it loads too), just before closing after all "
+                    "four tones; the reference is bench/MinimalWindow.cpp cross-built the same way with the same SDL, "
+                    "shown under Wine in the same prefix and read once its window is up; the Linux build's in the "
+                    "same session on the same servers; median of %d sessions each" % len(sessions)))
 
     gap_rows("Under Wine: gaps in a tone", found["gaps"], found["gap_seconds"], found["seed"], "PlaySound",
              "Windows' PlaySound of the same files is the control, in the reference player "
