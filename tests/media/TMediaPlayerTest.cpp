@@ -54,11 +54,15 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
     auto player = std::make_unique<TMediaPlayer>(nullptr);
     std::optional<String> raised;
 
+    // The button handler without its Play, and with it.
+    auto open = [&](const std::filesystem::path& file) {
+        player->Close();
+        player->FileName = String(file.string());
+        player->Open();
+    };
     auto press = [&](const std::filesystem::path& file) {
         try {
-            player->Close();
-            player->FileName = String(file.string());
-            player->Open();
+            open(file);
             player->Play();
         } catch (const EMCIDeviceError& e) {
             raised = e.Message();
@@ -73,9 +77,7 @@ TEST_P(PlayerScenarios, EndsInTheExpectedState)
             press(b);
             break;
         case Act::OpenA:
-            player->Close();
-            player->FileName = String(a.string());
-            player->Open();
+            open(a);
             break;
         case Act::PressMissing:
             press(dir / "missing.wav");
