@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Rewrites an 8-bit RGB PNG so that every row uses the None, Sub or Up filter.
+"""Rewrites an 8-bit RGB PNG with every row unfiltered, compressed at zlib's fastest level.
 
-The tuner decodes its picture at every start. Paeth and Average rows compress a little
-better but cost several times more to undo than Sub and Up, which are a single add per byte;
-for this flat artwork the file grows by a few kilobytes and decoding gets much cheaper.
+The tuner decodes its picture at every start. For this flat artwork, unfiltered rows and
+zlib's quick matching give longer matches and fewer symbols, which inflate in well under the
+time of the smallest file's (bench row "Decode the built-in picture"), and leave no filter to
+undo; the file grows by about a quarter.
 Usage: refilter.py IN.png OUT.png (started by render.sh, with python/ on PYTHONPATH)
 """
 import sys
@@ -11,19 +12,11 @@ import sys
 from harness import png
 
 
-def refilter(rows, bpp):
-    out, prev = bytearray(), bytearray(len(rows[0]))
+def unfiltered(rows):
+    out = bytearray()
     for row in rows:
-        candidates = [
-            (0, row),
-            (1, bytes((row[i] - (row[i - bpp] if i >= bpp else 0)) & 255 for i in range(len(row)))),
-            (2, bytes((row[i] - prev[i]) & 255 for i in range(len(row)))),
-        ]
-        # The usual heuristic: the smallest sum of bytes taken as signed values.
-        kind, data = min(candidates, key=lambda c: sum(v if v < 128 else 256 - v for v in c[1]))
-        out.append(kind)
-        out += data
-        prev = row
+        out.append(0)
+        out += row
     return bytes(out)
 
 
@@ -31,7 +24,7 @@ def main(src, dst):
     picture = png.Png(src)
     if picture.depth != 8 or picture.colour != 2 or picture.interlace != 0:
         sys.exit("refilter.py: expected an 8-bit RGB non-interlaced PNG")
-    png.write(dst, picture.width, picture.height, refilter(picture.rows(), 3), memory_level=9)
+    png.write(dst, picture.width, picture.height, unfiltered(picture.rows()), level=1, memory_level=9)
 
 
 if __name__ == "__main__":

@@ -34,7 +34,7 @@ if [ "${1:-}" != "--check" ]; then
             -strip -define png:exclude-chunks=date,time,bKGD -define png:compression-level=9 \
             -define png:compression-strategy=1 -define png:compression-filter=5 \
             "PNG24:$tmp/background.out.png"
-        # Rows filtered with None, Sub or Up only: the tuner decodes the 1x picture at every start.
+        # Rows unfiltered and quickly compressed: the tuner decodes its picture at every start.
         /usr/bin/python3 "$here/refilter.py" "$tmp/background.out.png" "$out"
     done
 
