@@ -96,6 +96,9 @@ public:
     std::uint64_t ReadIndex() const;
     // Where a rewrite should start: far enough along that the server has not yet taken it.
     std::uint64_t RewriteIndex() const;
+    // How long a write takes to reach the server, in frames, as libpulse estimates it from its
+    // timing queries.
+    std::uint64_t TransportFrames() const;
     // Where a full queue ends: kQueued past the frame being heard or the server's read index.
     std::uint64_t QueueEnd() const { return std::max(HeardIndex(), ReadIndex()) + Frames(kQueued); }
     // Writes up to `frames` frames of freshly rendered sound at the renderer's write index: as
@@ -375,7 +378,16 @@ std::uint64_t PulseOutput::Connection::ReadIndex() const
 
 std::uint64_t PulseOutput::Connection::RewriteIndex() const
 {
-    return std::max(HeardIndex(), ReadIndex()) + readSteps_.Lead() + Frames(kRewriteLead);
+    return std::max(HeardIndex(), ReadIndex()) + readSteps_.Lead() + Frames(kRewriteLead) + TransportFrames();
+}
+
+std::uint64_t PulseOutput::Connection::TransportFrames() const
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing)
+        return 0;
+    const pa_usec_t most = static_cast<pa_usec_t>(std::chrono::microseconds(kMaxTransport).count());
+    return std::min(timing->transport_usec, most) * kOutputRate / PA_USEC_PER_SEC;
 }
 
 template <class Make> void PulseOutput::Connection::WriteAt(std::uint64_t at, std::uint64_t frames, Make make)

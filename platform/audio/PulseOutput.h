@@ -31,9 +31,13 @@ public:
     // PulseAudio mixes about a request ahead of the listener, and a rewrite goes after that; a
     // shorter request there brings presses and cuts that much sooner.
     static constexpr std::chrono::milliseconds kPulseAudioRequest{10};
-    // A rewrite starts this far after the frame being heard, so that it reaches the server
-    // before the server has passed the place it was meant for.
-    static constexpr std::chrono::milliseconds kRewriteLead{4};
+    // A rewrite starts this far after the frame being heard, on top of the time a write takes
+    // to reach the server, so that it gets there before the server has passed the place it was
+    // meant for. Each millisecond here is a millisecond later for every press and cut.
+    static constexpr std::chrono::milliseconds kRewriteLead{1};
+    // The most of libpulse's transport estimate a rewrite allows for: a longer one is a stall
+    // that no lead would have covered.
+    static constexpr std::chrono::milliseconds kMaxTransport{20};
     // How long Open waits for a server that accepted the connection to get a stream ready.
     static constexpr std::chrono::milliseconds kConnectTimeout{1500};
 
