@@ -2,7 +2,7 @@
 
 from harness import gaps
 from .report import Row, verdict
-from .units import median, ms
+from .units import median, ms, ms_spread
 
 # The cut must bring the old tone 40 dB down no later than a press with the output open brings the
 # new one in, give or take this much.
@@ -68,11 +68,13 @@ def setting_rows(found, in_process_ms, rows):
                                      "that connecting and opening its stream count")):
         mine[label] = median(values)
         ok = mine[label] is not None and ref is not None and mine[label] <= ref
-        rows.append(Row("Press to sound at the server, %s, %s" % (name, label), ms(mine[label]), ms(ref) + " (paplay)",
+        rows.append(Row("Press to sound at the server, %s, %s" % (name, label), ms_spread(values),
+                        ms_spread(found["paplay_s"]) + " (paplay)",
                         _diff(mine[label], ref) + (split if label == "output open" else ""),
-                        "<= paplay", verdict(ok), how + "; " + detail + "; median of %d presses" % len(values)))
+                        "<= paplay", verdict(ok), how + "; " + detail + "; median of %d presses, the quartiles "
+                        "beside it, the goal judged on the medians" % len(values)))
         rows.append(Row("Press to sound beside the floor client, %s, %s" % (name, label), ms(mine[label]),
-                        ms(median(floor)) + " (floor)", _diff(mine[label], median(floor)), "none", "info",
+                        ms_spread(floor) + " (floor)", _diff(mine[label], median(floor)), "none", "info",
                         FLOOR_HOW % (floor_how, len(floor)) + "; the tuner's figure is the row above's"))
     tuned_rows(found, mine, rows)
     key_rows(found, mine["output open"], rows)

@@ -11,7 +11,7 @@ from harness.tuner import SOUND_CLIENT
 from . import capture, scenarios, server_runs, shown
 from .report import Row, verdict
 from .sound_rows import gap_rows
-from .units import median, mib, ms
+from .units import median, mib, ms, ms_spread
 from .window_rows import startup_rows
 
 
@@ -89,7 +89,7 @@ def rows_of(found, rows, notes):
     started = median(found["started_s"])
     running = median(found["playsound_s"])
     how = ("from the X press on A to the first sound at the private PulseAudio server's sink (recorded at 5 ms "
-           "latency, the time taken as on Linux), median of %d presses; the reference is PlaySound(SND_ASYNC) of "
+           "latency, the time taken as on Linux), median of %d presses with the quartiles beside it; the reference is PlaySound(SND_ASYNC) of "
            "the same a1.wav in the reference player bench/PlaySound.cpp, already running and past its \"ready\", "
            "from just before the line naming the file is sent to its first sound, timed the same way, median of %d, "
            "interleaved with the tuner's sessions on the same server: the tuner too is a running program when it is "
@@ -101,7 +101,8 @@ def rows_of(found, rows, notes):
              "a press about 1 s after the previous tone has ended, while the output is still open")):
         tuner = median(values)
         goal = "<= PlaySound" + (" + %.0f ms" % (slack * 1e3) if slack else "")
-        rows.append(Row("Under Wine: press to sound, %s" % label, ms(tuner), ms(running) + " (PlaySound)",
+        rows.append(Row("Under Wine: press to sound, %s" % label, ms_spread(values),
+                        ms_spread(found["playsound_s"]) + " (PlaySound)",
                         "%+.1f ms" % ((tuner - running) * 1e3), goal, verdict(tuner <= running + slack),
                         how % (len(values), len(found["playsound_s"]), detail)))
     rows.append(Row("Under Wine: the reference player started per sound, start to sound", "-",
