@@ -113,12 +113,14 @@ class Recorder:
     line (to within parec's small latency). The latency parec asks for also bounds how far ahead
     the server mixes; a long one leaves that to the tuner.
 
-    env is the sound server's client environment (the server's env()).
+    env is the sound server's client environment (the server's env()); sink names the null sink
+    whose monitor is recorded.
     """
 
-    def __init__(self, env, latency_ms=LATENCY_MS):
+    def __init__(self, env, latency_ms=LATENCY_MS, sink="capture"):
         self.env = dict(os.environ, **env)
         self.latency_ms = latency_ms
+        self.sink = sink
         self.proc = None
         self.samples = array.array("h")
         self.arrivals = []
@@ -130,7 +132,7 @@ class Recorder:
 
     def start(self, timeout=10):
         self.proc = subprocess.Popen(
-            ["parec", "--device=capture.monitor", "--format=s16le", "--rate=%d" % RATE, "--channels=1", "--raw",
+            ["parec", "--device=%s.monitor" % self.sink, "--format=s16le", "--rate=%d" % RATE, "--channels=1", "--raw",
              "--latency-msec=%d" % self.latency_ms],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
         try:

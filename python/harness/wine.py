@@ -6,6 +6,7 @@ SDL reaches it through WASAPI, as it reaches Windows' audio service on Windows.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import unittest
@@ -16,6 +17,9 @@ WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
 # Where Wine reads the screen's dots per inch from when a program starts.
 DPI_KEY = r"HKCU\Control Panel\Desktop"
+# Where Wine lists its outputs, and where its PulseAudio driver keeps the user's choice of default.
+RENDER_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Render"
+DRIVER_KEY = r"HKCU\Software\Wine\Drivers\winepulse.drv"
 
 
 def windows_path(path):
@@ -99,6 +103,27 @@ class Prefix:
         """Sets the screen's dots per inch as the display settings do, for programs started after it."""
         self._run(WINE, "reg", "add", DPI_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
         self._run(WINESERVER, "-w")
+
+    def render_device(self, name):
+        """The id Windows programs know an output by, for the output Wine lists under `name`, or
+        None. Wine lists the sound server's sinks once a program in the prefix has opened sound."""
+        listed = self.run("reg", "query", RENDER_KEY, "/s", wait=False).stdout.decode(errors="replace")
+        device = None
+        for line in listed.splitlines():
+            key = re.match(r"HKEY_LOCAL_MACHINE\\.*\\Render\\(\{[0-9A-Fa-f-]+\})", line.strip())
+            if key:
+                device = key.group(1)
+            elif device and line.split("REG_SZ")[-1].strip() == name and "REG_SZ" in line:
+                return "{0.0.0.00000000}." + device
+        return None
+
+    def set_default_output(self, device):
+        """Makes `device` the default output, as Windows' sound settings (winecfg under Wine) do;
+        None gives the choice back to the system."""
+        if device is None:
+            self._run(WINE, "reg", "delete", DRIVER_KEY, "/v", "DefaultOutput", "/f")
+        else:
+            self._run(WINE, "reg", "add", DRIVER_KEY, "/v", "DefaultOutput", "/t", "REG_SZ", "/d", device, "/f")
 
     def launch(self, testcase, exe=None, env=None, **kwargs):
         """A Tuner running the Windows executable in this prefix, stopped after the test."""

@@ -1,6 +1,7 @@
 """The Windows build under Wine: its window and picture, a mark's tone, and closing."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -82,6 +83,58 @@ class WineBasicsTest(session.TunerTestCase):
         self.assertIsNotNone(steady, "no quarter second without a dropout: %s%s" % (gaps, where))
         self.assertAlmostEqual(steady.freq, PITCH["A"], delta=listen.tolerance(),
                                msg="%s between dropouts %s%s" % (steady, gaps, where))
+
+    def test_a_press_plays_on_the_default_output_after_it_moves_and_after_it_goes_away(self):
+        # A second output, made before the tuner starts, so that Wine lists it among its devices.
+        env = dict(os.environ, **self.session.pulse.env())
+        made = subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=second",
+                               "sink_properties=device.description=Second"],
+                              env=env, capture_output=True, text=True, check=True)
+        self.addCleanup(subprocess.run, ["pactl", "unload-module", made.stdout.strip()], env=env,
+                        capture_output=True)
+        t = self.show()
+        self.assertTrue(t.wait_painted())
+        first = self.record()
+        t.press("A")
+        time.sleep(1.5)
+        # Windows' sound settings make another device the default while the tone plays; under
+        # Wine that is the driver's DefaultOutput value, which Wine watches and announces.
+        device = wine.prefix().render_device("Second")
+        self.assertIsNotNone(device, "Wine lists no output named Second")
+        second = self.record(sink="second")
+        wine.prefix().set_default_output(device)
+        time.sleep(1.0)
+        pressed_at = first.mark()
+        t.press("D")
+        time.sleep(1.5)
+        # Then the new default goes away, as a headset that is unplugged, and Windows names
+        # another; under Wine, the user's choice is dropped and the system's own default returns.
+        # (The server would move the recording of the second output along with the tuner.)
+        new = second.stop()
+        subprocess.run(["pactl", "unload-module", made.stdout.strip()], env=env, capture_output=True, check=True)
+        wine.prefix().set_default_output(None)
+        time.sleep(1.0)
+        gone_at = first.mark()
+        t.press("E")
+        time.sleep(1.5)
+        t.close()
+        self.assertEqual(t.wait_exit(30), 0, t.log())
+        old = first.stop()
+        where = " (recordings kept in %s and %s)" % (self.keep_capture(old, "wine-default-first"),
+                                                      self.keep_capture(new, "wine-default-second"))
+        on_first, on_second = listen.heard(old), listen.heard(new)
+        # A tone that is playing may move along with the default; the press after the move plays there.
+        self.assertEqual(listen.notes(on_second)[-1:], ["D"],
+                         "on the new default: " + listen.describe(on_second) + where)
+        self.assertAlmostEqual(on_second[-1].freq, PITCH["D"], delta=listen.tolerance(),
+                               msg=listen.describe(on_second) + where)
+        while_second = [tone for tone in on_first if pressed_at - 0.2 < tone.start < gone_at]
+        self.assertEqual(while_second, [], "the old default played the press: " + listen.describe(on_first) + where)
+        self.assertEqual(listen.notes(on_first)[:1], ["A"], "before the move: " + listen.describe(on_first) + where)
+        self.assertEqual(listen.notes(on_first)[-1:], ["E"],
+                         "after the new default went away: " + listen.describe(on_first) + where)
+        self.assertAlmostEqual(on_first[-1].freq, PITCH["E"], delta=listen.tolerance(),
+                               msg=listen.describe(on_first) + where)
 
 if __name__ == "__main__":
     unittest.main()
