@@ -3,6 +3,7 @@
 #include "core/ExecutableFile.h"
 #include "core/LoopTimers.h"
 #include "core/SysUtils.h"
+#include "forms/DisplayLoss.h"
 #include "forms/ErrorBox.h"
 #include "forms/FormWindow.h"
 
@@ -108,6 +109,7 @@ void TApplication::InitializeVideo()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw EPlatformError("Cannot open the display: no X11 or Wayland display is reachable");
     }
+    DisplayLoss::EndProgramWhenLost();
     g_videoStarted = true;
 }
 

@@ -1,9 +1,10 @@
 """The main window: caption, size, the picture on screen pixel for pixel, and enlarging it."""
 
 import os
+import subprocess
 import unittest
 
-from harness import paths, session
+from harness import paths, servers, session
 from harness.tuner import (CAPTION, CLIENT_SIZE, LETTER_COLOUR, PICTURE_SIZE, SQUARE_COLOUR, SQUARE_SIZE,
                            SQUARES, WINDOW_COLOUR, wait_for)
 
@@ -91,6 +92,27 @@ class ResizeTest(session.TunerTestCase):
                 self.assertEqual(_off_colour_pixels(below, WINDOW_COLOUR), [], "below the picture")
                 self.assertTrue(tuner.alive())
                 tuner.stop()
+
+
+class LostDisplayTest(session.TunerTestCase):
+    def test_the_tuner_ends_when_its_display_goes_away(self):
+        # A display of its own, so that it can be taken away from under the tuner.
+        display = servers.Xvfb(width=800, height=600).start()
+        self.addCleanup(display.stop)
+        t = self.launch(env={"DISPLAY": display.display})
+        t.start()
+        self.assertTrue(wait_for(lambda: _has_window(display.display), 15, interval=0.1), t.log())
+        display.stop()
+        code = t.wait_exit(10)
+        self.assertIsNotNone(code, "the tuner went on running without its display")
+        self.assertEqual(code, 1, t.log())
+        self.assertIn("the connection to the display %s was lost" % display.display, t.log())
+
+
+def _has_window(display):
+    """Whether a window with the tuner's caption is on the display."""
+    listed = subprocess.run(["xwininfo", "-root", "-children", "-display", display], capture_output=True, text=True)
+    return CAPTION in listed.stdout
 
 
 if __name__ == "__main__":
