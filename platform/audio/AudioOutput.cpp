@@ -49,8 +49,25 @@ void AudioOutput::Shutdown()
     if (timer_)
         LoopTimers::Cancel(timer_);
     timer_ = 0;
+    if (prepare_)
+        LoopTimers::Cancel(prepare_);
+    prepare_ = 0;
     CloseDevice();
+    if (server_)
+        server_->Disconnect();
     sdl_.Shutdown();
+}
+
+void AudioOutput::PrepareSoon()
+{
+    // A test's fake and SDL's audio have nothing to prepare.
+    if (prepare_ || standIn_ || !server_ || !WantsSoundServer())
+        return;
+    prepare_ = LoopTimers::Schedule(LoopTimers::Clock::now(), [this] {
+        prepare_ = 0;
+        if (!IsOpen() && !standIn_)
+            server_->Prepare();
+    });
 }
 
 AudioError AudioOutput::OpenDevice()

@@ -17,6 +17,8 @@
 // An open output keeps a thread of its own awake, so it is opened on the first press and
 // closed again a grace period after the last sound has ended; a press within the grace
 // reuses it and pays nothing. The closing runs from a LoopTimers deadline on the GUI thread.
+// The connection to a sound server is made earlier, as soon as the GUI thread's loop runs,
+// and kept without a thread, so that the first press does not wait for it.
 //
 // A press is a Stop of the old voice followed, in the same turn of the GUI thread, by the Start
 // of the new one. The output is asked for one step only: a Stop waits for the end of the turn,
@@ -34,6 +36,9 @@ public:
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // Connects to the sound server from the GUI thread's loop, once it runs: after the window
+    // has shown, so that start-up does not wait for it.
+    void PrepareSoon();
     // Makes sure the output can play, opening or reopening it; false, or why it cannot.
     AudioError Acquire();
     // Plays (*samples)[from, to) from now on, replacing any voice; sets `voice` to its id. The
@@ -84,5 +89,6 @@ private:
     VoiceState closed_;
     // The release deadline, or the end of the turn while a Stop waits.
     std::uint64_t timer_ = 0;
+    std::uint64_t prepare_ = 0;
     std::uint64_t deviceOpens_ = 0;
 };

@@ -14,9 +14,14 @@ class OutputBackend {
 public:
     virtual ~OutputBackend() = default;
 
+    // Gets ready ahead of the first Open where that makes it quicker, keeping no thread.
+    virtual void Prepare() {}
     virtual AudioError Open() = 0;
-    // Silences and closes at once; nothing of the output keeps running afterwards.
+    // Silences and closes at once; nothing of the output keeps running afterwards. What
+    // Prepare made may be kept for the next Open.
     virtual void Close() = 0;
+    // Closes, and lets go of all that was kept for the next Open.
+    virtual void Disconnect() { Close(); }
     virtual bool IsOpen() const = 0;
     // The output was open but stopped consuming sound (its server went away).
     virtual bool Lost() = 0;

@@ -1,5 +1,6 @@
 #include "audio/PulseOutput.h"
 
+#include "audio/PulseLoop.h"
 #include "audio/ReadStepTracker.h"
 
 #include <pulse/context.h>
@@ -7,7 +8,6 @@
 #include <pulse/introspect.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
 #include <algorithm>
@@ -42,45 +42,59 @@ public:
     {
         // The loop's thread goes first, so that nothing runs a callback while the stream
         // and the context are let go.
-        if (loop_)
-            pa_threaded_mainloop_stop(loop_);
+        loop_.Stop();
+        if (prepareTimeout_)
+            loop_.Api()->time_free(prepareTimeout_);
         if (refill_)
-            pa_threaded_mainloop_get_api(loop_)->time_free(refill_);
-        if (stream_) {
-            pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-        }
+            loop_.Api()->time_free(refill_);
+        DropStream();
         if (context_) {
             pa_context_set_state_callback(context_, nullptr, nullptr);
             pa_context_disconnect(context_);
             pa_context_unref(context_);
         }
-        if (loop_)
-            pa_threaded_mainloop_free(loop_);
     }
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Connects to the server and opens a playback stream; 0, or why it cannot.
-    AudioError Open();
+    // Starts connecting to the server; 0, or why it cannot. When `prepare`, the loop's thread
+    // ends once the server is known, or has failed or not answered in time, so that a
+    // connection made ahead of the first press holds no thread while it waits for it.
+    AudioError Connect(bool prepare);
+    // Opens a playback stream on the connection, waiting for it to be made first; 0, or why
+    // it cannot.
+    AudioError OpenStream();
+    AudioError Open()
+    {
+        if (AudioError e = Connect(false))
+            return e;
+        return OpenStream();
+    }
+    // Closes the stream and ends the loop's thread, keeping the connection.
+    void CloseStream();
+    // The connection is made or on its way, and may carry a stream.
+    bool Reusable()
+    {
+        Lock lock(loop_);
+        return !prepareTimedOut_ && context_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+    }
     bool TimedOut() const { return timedOut_; }
 
     // Holds the main loop's lock for the lifetime of the guard.
     class Lock {
     public:
-        explicit Lock(pa_threaded_mainloop* loop)
+        explicit Lock(PulseLoop& loop)
             : loop_(loop)
         {
-            pa_threaded_mainloop_lock(loop_);
+            loop_.Lock();
         }
-        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        ~Lock() { loop_.Unlock(); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
-        pa_threaded_mainloop* loop_;
+        PulseLoop& loop_;
     };
 
     Lock Locked() { return Lock(loop_); }
@@ -88,7 +102,8 @@ public:
     // Both need the lock.
     bool Ready() const
     {
-        return pa_context_get_state(context_) == PA_CONTEXT_READY && pa_stream_get_state(stream_) == PA_STREAM_READY;
+        return stream_ && pa_context_get_state(context_) == PA_CONTEXT_READY
+            && pa_stream_get_state(stream_) == PA_STREAM_READY;
     }
     // The stream frame being heard now.
     std::uint64_t HeardIndex() const;
@@ -149,20 +164,56 @@ public:
     }
 
 private:
-    static void Signal(void* self) { pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0); }
-    static void OnContextState(pa_context*, void* self) { Signal(self); }
+    static void Signal(void* self) { static_cast<Connection*>(self)->loop_.Signal(); }
+    static void OnContextState(pa_context* context, void* self)
+    {
+        auto* connection = static_cast<Connection*>(self);
+        if (connection->preparing_) {
+            const pa_context_state_t state = pa_context_get_state(context);
+            if (state == PA_CONTEXT_READY)
+                connection->AskServer();
+            else if (!PA_CONTEXT_IS_GOOD(state))
+                connection->loop_.StopFromLoop();
+        }
+        Signal(self);
+    }
+    // How far ahead the server mixes depends on which server it is (see kRequest).
+    void AskServer()
+    {
+        serverAsked_ = true;
+        if (pa_operation* op = pa_context_get_server_info(context_, &OnServerInfo, this)) {
+            pa_operation_unref(op);
+            return;
+        }
+        serverKnown_ = true;
+        if (preparing_)
+            loop_.StopFromLoop();
+    }
     static void OnServerInfo(pa_context*, const pa_server_info* info, void* self)
     {
         auto* connection = static_cast<Connection*>(self);
         // PipeWire's PulseAudio server calls itself "PulseAudio (on PipeWire x.y.z)".
         connection->pulseAudio_ = info && info->server_name && std::strcmp(info->server_name, "pulseaudio") == 0;
         connection->serverKnown_ = true;
+        if (connection->preparing_)
+            connection->loop_.StopFromLoop();
         Signal(self);
     }
-    static void OnStreamState(pa_stream*, void* self) { Signal(self); }
-    static void OnTiming(pa_stream*, int, void* self)
+    static void OnPrepareTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
     {
         auto* connection = static_cast<Connection*>(self);
+        if (!connection->preparing_)
+            return;
+        connection->prepareTimedOut_ = true;
+        connection->loop_.StopFromLoop();
+    }
+    static void OnStreamState(pa_stream*, void* self) { Signal(self); }
+    static void OnTiming(pa_stream* stream, int, void* self)
+    {
+        auto* connection = static_cast<Connection*>(self);
+        // An answer for a stream closed since it was asked for.
+        if (stream != connection->stream_)
+            return;
         connection->timingKnown_ = true;
         connection->timingAsked_ = false;
         connection->LearnReadSteps();
@@ -228,7 +279,7 @@ private:
                 return Failure(what);
             if (timedOut_)
                 return AudioError(AudioError::Kind::NoOutput, "The sound server does not answer");
-            pa_threaded_mainloop_wait(loop_);
+            loop_.Wait();
         }
     }
 
@@ -238,12 +289,31 @@ private:
         return AudioError::FromLibrary(AudioError::Kind::NoOutput, what, pa_strerror(code));
     }
 
+    // Lets go of the stream; with the lock held, or with the loop's thread ended.
+    void DropStream()
+    {
+        if (!stream_)
+            return;
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+        pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+
     StreamRenderer& renderer_;
-    pa_threaded_mainloop* loop_ = nullptr;
+    PulseLoop loop_;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_time_event* refill_ = nullptr;
+    pa_time_event* prepareTimeout_ = nullptr;
     bool timedOut_ = false;
+    // Connecting ahead of the first press, with nobody waiting yet; then whether the server
+    // failed to answer in time.
+    bool preparing_ = false;
+    bool prepareTimedOut_ = false;
+    bool serverAsked_ = false;
     bool serverKnown_ = false;
     bool pulseAudio_ = false;
     bool timingKnown_ = false;
@@ -276,40 +346,58 @@ void PulseOutput::Connection::Shortfalls::Report(std::size_t& underflows, std::s
         std::fprintf(stderr, "Violin Tuner: %zu more sound server shortfalls\n", more);
 }
 
-AudioError PulseOutput::Connection::Open()
+AudioError PulseOutput::Connection::Connect(bool prepare)
 {
-    loop_ = pa_threaded_mainloop_new();
-    if (!loop_)
+    if (!loop_.Valid())
         return Failure("The sound server's main loop cannot be created");
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Violin Tuner");
+    context_ = pa_context_new(loop_.Api(), "Violin Tuner");
     if (!context_)
         return Failure("The sound server cannot be reached");
     pa_context_set_state_callback(context_, &OnContextState, this);
+    preparing_ = prepare;
     // A server is used only when one runs; starting one is the desktop's business.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return Failure("The sound server cannot be reached");
-    if (pa_threaded_mainloop_start(loop_) < 0)
+    // A server that accepts the connection and then never answers must not keep the thread.
+    if (prepare)
+        prepareTimeout_ = pa_context_rttime_new(context_, pa_rtclock_now() + kConnectTimeout.count() * PA_USEC_PER_MSEC,
+                                                &OnPrepareTimeout, this);
+    if (!loop_.Run())
+        return Failure("The sound server's main loop cannot be started");
+    return AudioError();
+}
+
+AudioError PulseOutput::Connection::OpenStream()
+{
+    {
+        Lock lock(loop_);
+        // From here on the loop's thread runs until the stream is closed; if it ended before,
+        // it is started again below.
+        preparing_ = false;
+        if (prepareTimeout_)
+            loop_.Api()->time_free(prepareTimeout_);
+        prepareTimeout_ = nullptr;
+    }
+    if (!loop_.Run())
         return Failure("The sound server's main loop cannot be started");
 
     Lock lock(loop_);
+    timedOut_ = false;
     // A server that accepted the connection but does not answer must not hold the GUI
     // thread for long.
     pa_time_event* timeout = pa_context_rttime_new(
         context_, pa_rtclock_now() + kConnectTimeout.count() * PA_USEC_PER_MSEC, &OnTimeout, this);
     const auto finish = [&](AudioError e) {
         if (timeout)
-            pa_threaded_mainloop_get_api(loop_)->time_free(timeout);
+            loop_.Api()->time_free(timeout);
         return e;
     };
     const auto contextLost = [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); };
     if (AudioError e = WaitUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }, contextLost,
                                  "The sound server cannot be reached"))
         return finish(e);
-    // How far ahead the server mixes depends on which server it is (see kRequest).
-    if (pa_operation* op = pa_context_get_server_info(context_, &OnServerInfo, this))
-        pa_operation_unref(op);
-    else
-        serverKnown_ = true;
+    if (!serverAsked_)
+        AskServer();
     if (AudioError e = WaitUntil([&] { return serverKnown_; }, contextLost, "The sound server cannot be reached"))
         return finish(e);
 
@@ -354,6 +442,24 @@ AudioError PulseOutput::Connection::Open()
     if (!refill_)
         return finish(Failure("The sound server's main loop cannot time the output"));
     return finish(AudioError());
+}
+
+void PulseOutput::Connection::CloseStream()
+{
+    {
+        Lock lock(loop_);
+        if (refill_)
+            loop_.Api()->time_free(refill_);
+        refill_ = nullptr;
+        DropStream();
+        timingKnown_ = false;
+        timingAsked_ = false;
+        readSteps_ = ReadStepTracker();
+        noted_ = 0;
+    }
+    // The loop's thread hands the server the stream's end before it ends: it handles what is
+    // pending before it looks whether to stop.
+    loop_.Stop();
 }
 
 std::uint64_t PulseOutput::Connection::HeardIndex() const
@@ -431,14 +537,40 @@ PulseOutput::PulseOutput() = default;
 
 PulseOutput::~PulseOutput()
 {
-    Close();
+    Disconnect();
+}
+
+void PulseOutput::Prepare()
+{
+    if (connection_ || spare_)
+        return;
+    auto connection = std::make_unique<Connection>(renderer_);
+    if (!connection->Connect(true))
+        spare_ = std::move(connection);
 }
 
 AudioError PulseOutput::Open()
 {
     Close();
     renderer_.Reset();
-    auto connection = std::make_unique<Connection>(renderer_);
+    std::unique_ptr<Connection> connection = std::move(spare_);
+    if (connection && connection->Reusable()) {
+        const AudioError e = connection->OpenStream();
+        if (!e) {
+            hung_ = false;
+            connection_ = std::move(connection);
+            return AudioError();
+        }
+        // A server that does not answer would not answer a new connection sooner.
+        if (connection->TimedOut()) {
+            hung_ = true;
+            return e;
+        }
+        // The server went away or restarted since the connection was made; one that runs now
+        // takes a new one.
+        renderer_.Reset();
+    }
+    connection = std::make_unique<Connection>(renderer_);
     if (const AudioError e = connection->Open()) {
         hung_ = connection->TimedOut();
         return e;
@@ -452,12 +584,23 @@ void PulseOutput::Close()
 {
     Connection::Shortfalls shortfalls;
     if (connection_) {
-        auto lock = connection_->Locked();
-        connection_->TakeShortfalls(shortfalls);
+        {
+            auto lock = connection_->Locked();
+            connection_->TakeShortfalls(shortfalls);
+        }
+        connection_->CloseStream();
+        if (connection_->Reusable())
+            spare_ = std::move(connection_);
+        connection_.reset();
     }
-    connection_.reset();
     shortfalls.Report(underflows_, overflows_);
     renderer_.Stop();
+}
+
+void PulseOutput::Disconnect()
+{
+    Close();
+    spare_.reset();
 }
 
 bool PulseOutput::Lost()

@@ -20,6 +20,10 @@
 // and reaches over everything queued before, so that none of the old tone is left at the
 // server however long this process then stalls. The libpulse main loop's thread keeps the
 // queue topped up.
+//
+// The connection to the server outlives the stream: it is made once the window shows
+// (Prepare), and kept while no stream is open, without a thread, so that a first press only
+// opens a stream on it.
 class PulseOutput final : public OutputBackend {
 public:
     static constexpr std::chrono::milliseconds kQueued{1000};
@@ -46,8 +50,10 @@ public:
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
+    void Prepare() override;
     AudioError Open() override;
     void Close() override;
+    void Disconnect() override;
     bool IsOpen() const override { return connection_ != nullptr; }
     bool Lost() override;
     void Start(const Sample* samples, std::size_t from, std::size_t to, std::uint64_t voice,
@@ -64,7 +70,9 @@ private:
     // The libpulse main loop, context and stream; only PulseOutput.cpp sees their types.
     class Connection;
 
+    // The connection with the open stream; the one kept for the next Open while none is open.
     std::unique_ptr<Connection> connection_;
+    std::unique_ptr<Connection> spare_;
     StreamRenderer renderer_;
     bool hung_ = false;
     // Shortfalls of the server told so far, over every connection.

@@ -45,6 +45,7 @@ extern "C" const bool vt_media_classes_registered = [] {
 TMediaPlayer::TMediaPlayer(TComponent* AOwner)
     : TControl(AOwner)
 {
+    AudioOutput::Instance().PrepareSoon();
 }
 
 TMediaPlayer::~TMediaPlayer()

@@ -1,4 +1,5 @@
-"""The sound server failing under the tuner: killed while a tone plays, or not there at start.
+"""The sound server failing under the tuner: killed while a tone plays, while the tuner is idle,
+or not there at start; and what the tuner holds of the server while it is idle.
 
 The tuner must not crash, must not show a message, must keep answering the mouse, and must
 play again on the next press once a server is back at the address it was given.
@@ -6,16 +7,19 @@ play again on the next press once a server is back at the address it was given.
 
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import audio, listen, servers, session, xlib
+from harness import audio, listen, procfs, servers, session, xlib
 from harness.tuner import PITCH, mark_centre, wait_for
 from reliability_support import CENTS, cents
 
 # How long after a press its tone is surely sounding: servers buffer for hundreds of ms.
 REACTION = 1.0
+# The output is let go this long after its sound has ended.
+GRACE = 8.0
 
 
 def setUpModule():
@@ -60,6 +64,12 @@ class SoundServerAddress:
         """Ends the server the hard way, as a crash or an out-of-memory kill would."""
         self.server.kill()
         self.server = None
+
+    def streams(self):
+        """The tuner's playback streams on the server now behind the address."""
+        listed = subprocess.run(["pactl", "list", "sink-inputs"], env=dict(os.environ, **self.server.env()),
+                                capture_output=True, text=True, timeout=10, check=True).stdout
+        return listed.count('application.name = "Violin Tuner"')
 
     def close(self):
         if self.server:
@@ -109,6 +119,40 @@ class SoundServerTest(session.TunerTestCase):
         self.assertTrue(tones, "%s: nothing was heard after pressing %s" % (what, name))
         self.assertEqual(listen.note_of(tones[-1].freq), name, "%s: heard %s" % (what, listen.describe(tones)))
         self.assertLess(abs(cents(tones[-1].freq, PITCH[name])), CENTS, "%s: %s is out of tune" % (what, tones[-1]))
+
+    def assertIdle(self, tuner, what, timeout):
+        """Within `timeout` s the tuner runs its main thread alone and has no stream at the server."""
+        idle = wait_for(lambda: len(procfs.thread_names(tuner.pid)) == 1 and self.address.streams() == 0, timeout)
+        self.assertTrue(idle, "%s: threads %s, streams at the server %d" % (
+            what, procfs.thread_names(tuner.pid), self.address.streams()))
+
+    def test_idle_holds_no_thread_and_no_stream(self):
+        self.address.start()
+        tuner = self.show(env=self.address.env())
+        self.assertIdle(tuner, "after start-up", 5)
+        self.assertPlays(tuner, "A", "the first press")
+        self.assertEqual(self.address.streams(), 1, "while A sounds")
+        tuner.key("Escape")
+        self.assertIdle(tuner, "after the output was let go", GRACE + 5)
+        self.assertPlays(tuner, "D", "a press after that")
+        self.assertClosesCleanly(tuner)
+
+    def test_server_restarted_while_the_tuner_is_idle(self):
+        for when in ("after start-up", "after the output was let go"):
+            with self.subTest(when):
+                self.address.start()
+                tuner = self.show(env=self.address.env())
+                if when == "after the output was let go":
+                    self.assertPlays(tuner, "A", "before the restart")
+                    tuner.key("Escape")
+                self.assertIdle(tuner, when, GRACE + 5)
+                self.address.kill()
+                self.address.start()
+                self.assertPlays(tuner, "E", "the first press after a restart " + when)
+                self.assertAnswers(tuner, "the restart " + when)
+                self.assertClosesCleanly(tuner)
+                self.address.server.stop()
+                self.address.server = None
 
     def test_server_killed_while_a_tone_plays(self):
         self.address.start()
