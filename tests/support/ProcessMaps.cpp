@@ -1,5 +1,8 @@
 #include "ProcessMaps.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -9,17 +12,13 @@ namespace vtest {
 
 bool IsMapped(const void* address)
 {
-    const auto a = reinterpret_cast<std::uintptr_t>(address);
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::uintptr_t start = 0, end = 0;
-        char dash = 0;
-        std::istringstream(line) >> std::hex >> start >> dash >> end;
-        if (a >= start && a < end)
-            return true;
-    }
-    return false;
+    // Asked of the kernel, allocating nothing: reading /proc/self/maps allocates, and an
+    // allocator that maps memory for that (AddressSanitizer's does) may be given the very range
+    // that was just unmapped, so the address would read as mapped again.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    void* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) / page * page);
+    unsigned char resident = 0;
+    return mincore(start, page, &resident) == 0;
 }
 
 std::size_t VirtualSizeKib()

@@ -4,7 +4,7 @@
 
 namespace vtest {
 
-// Whether any mapping of this process covers `address`, from /proc/self/maps.
+// Whether any mapping of this process covers `address`.
 bool IsMapped(const void* address);
 
 // The process's virtual size in KiB, from /proc/self/status.
