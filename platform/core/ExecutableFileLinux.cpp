@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include <sys/auxv.h>
@@ -70,11 +69,21 @@ bool Same(const Identity& a, const Identity& b)
 std::optional<Identity> ImageIdentity()
 {
     const unsigned long headers = getauxval(AT_PHDR);
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; headers != 0 && std::getline(maps, line);) {
+    if (headers == 0)
+        return std::nullopt;
+    // C's streams, so that the C++ ones and their locales stay out of the executable: this is
+    // its only file read line by line.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> maps(std::fopen("/proc/self/maps", "re"), &std::fclose);
+    if (!maps)
+        return std::nullopt;
+    // getline grows its buffer to the longest line, so that a long path is never read as two lines.
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    const std::unique_ptr<char*, void (*)(char**)> owned(&buffer, [](char** p) { std::free(*p); });
+    while (getline(&buffer, &capacity, maps.get()) >= 0) {
         unsigned long start = 0, end = 0, inode = 0;
         unsigned major = 0, minor = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %x:%x %lu", &start, &end, &major, &minor, &inode) == 5
+        if (std::sscanf(buffer, "%lx-%lx %*s %*s %x:%x %lu", &start, &end, &major, &minor, &inode) == 5
             && start <= headers && headers < end) {
             if (inode == 0)
                 return std::nullopt;
