@@ -5,9 +5,7 @@
 //   build-bench/bin/png-bench [picture.png] [benchmark flags]
 // Without a file it encodes a synthetic 729 x 346 RGB picture with libpng's default settings.
 
-#include "FreshBlock.h"
 #include "core/Exception.h"
-#include "graphics/PixelAllocator.h"
 #include "graphics/PngDecoder.h"
 
 #include <benchmark/benchmark.h>
@@ -110,25 +108,7 @@ void LibpngToBgra(benchmark::State& state)
     }
 }
 
-// The decoded picture written front to back into memory new to the process, as at start-up: into
-// a plain mapping, faulted in page by page (second argument 0), or into picture memory, offered
-// to the kernel for huge pages (1); the first argument is the screen's scale, 1 or 2, whose
-// render of the picture is 729 x 346 or 1458 x 692 pixels.
-void PixelsIntoFreshMemory(benchmark::State& state)
-{
-    const std::size_t scale = static_cast<std::size_t>(state.range(0));
-    const bool pixelMemory = state.range(1) != 0;
-    const std::size_t bytes = 729 * scale * 346 * scale * sizeof(std::uint32_t);
-    for (auto _ : state) {
-        FreshBlock<PixelMemory> block(bytes, pixelMemory);
-        std::memset(block.Data(), 0xff, bytes);
-        benchmark::DoNotOptimize(block.Data());
-        benchmark::ClobberMemory();
-    }
-}
-
 BENCHMARK(PngDecoderDecode)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PixelsIntoFreshMemory)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibpngToRgb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibpngToBgra)->Unit(benchmark::kMicrosecond);
 

@@ -149,29 +149,3 @@ def png_rows(exe, picture, repetitions, rows):
                     "simplified API decoding to BGRA (the same pixel layout); median CPU time of %d repetitions, "
                     "the benchmarks interleaved at random%s" % (
                         repetitions, "; libpng to RGB takes %.0f us" % rgb["cpu_us"] if rgb else "")))
-    picture_memory_row(medians, rows)
-
-
-# Picture memory offered for huge pages stays only while it saves this much at start-up on a screen
-# of twice the density, whose picture is four times as large.
-PICTURE_MEMORY_GOAL_MS = 1.0
-
-
-def picture_memory_row(medians, rows):
-    plain, mine = medians.get("PixelsIntoFreshMemory/2/0"), medians.get("PixelsIntoFreshMemory/2/1")
-    if not plain or not mine:
-        rows.append(Row("Picture into fresh memory, 2x screen", "n/a", "n/a", "no result", "", "FAIL",
-                        "bench/PngBench.cpp gave no PixelsIntoFreshMemory result"))
-        return
-    saved_ms = (plain["cpu_us"] - mine["cpu_us"]) / 1e3
-    small = medians.get("PixelsIntoFreshMemory/1/0"), medians.get("PixelsIntoFreshMemory/1/1")
-    rows.append(Row("Picture into fresh memory, 2x screen (1458 x 692)", "%.2f ms" % (mine["cpu_us"] / 1e3),
-                    "%.2f ms (page by page)" % (plain["cpu_us"] / 1e3), "%.2f ms saved" % saved_ms,
-                    ">= %.0f ms saved" % PICTURE_MEMORY_GOAL_MS, verdict(saved_ms >= PICTURE_MEMORY_GOAL_MS),
-                    "bench/PngBench.cpp, PixelsIntoFreshMemory: the decoded picture's bytes written front to back "
-                    "into memory new to the process, as at start-up, the picture memory (offered to the kernel "
-                    "for huge pages) against a plain mapping faulted in page by page; median CPU time of the "
-                    "same repetitions%s" % (
-                        "; for the 729 x 346 picture of an ordinary screen %.2f ms against %.2f ms"
-                        % (small[1]["cpu_us"] / 1e3, small[0]["cpu_us"] / 1e3) if all(small) else "")))
-

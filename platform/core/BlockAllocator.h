@@ -4,7 +4,7 @@
 #include <new>
 
 // A standard allocator for containers of large blocks that are written right after they are
-// allocated (pictures, sounds). Small blocks come from the heap; blocks from
+// allocated, such as sounds. Small blocks come from the heap; blocks from
 // Memory::kLargeBlock up from `Memory`, a type with
 //   static constexpr std::size_t kLargeBlock;
 //   static void* Map(std::size_t bytes);                 // throws std::bad_alloc

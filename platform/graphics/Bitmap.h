@@ -1,7 +1,5 @@
 #pragma once
 
-#include "graphics/PixelAllocator.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,9 +7,7 @@
 // A decoded picture: 0xAARRGGBB pixels, row-major, rows packed without padding.
 // Opaque formats decode with alpha 0xFF.
 struct Bitmap {
-    // Picture memory, so that writing a new picture costs a few huge-page faults rather than one
-    // fault per page (bench row "Picture into fresh memory, 2x screen").
-    using Pixels = std::vector<std::uint32_t, PixelAllocator<std::uint32_t>>;
+    using Pixels = std::vector<std::uint32_t>;
 
     int width = 0;
     int height = 0;
