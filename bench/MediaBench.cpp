@@ -139,7 +139,8 @@ BENCHMARK(BM_PressHandler)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 // The handler's duration with the output open, at the default pitch (argument 0), at A = 442 Hz
 // with the tone tuned before (1), right after a change of A, so that the tone is tuned on the
 // press (2), the same held (3), and right after a change of A that had the tone prepared (4), as
-// the form does for every string. The goal: within 1 ms of the default.
+// the form does for every string. The goal, on the paths the form's presses take (1 and 4):
+// within 1 ms of the default.
 void BM_PressHandlerTuned(benchmark::State& state)
 {
     TMediaPlayer player(nullptr);
