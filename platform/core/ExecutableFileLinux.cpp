@@ -2,6 +2,7 @@
 
 #include "core/SysUtils.h"
 #include "core/SysUtilsLinux.h"
+#include "core/UniqueHandle.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,7 +74,7 @@ std::optional<Identity> ImageIdentity()
         return std::nullopt;
     // C's streams, so that the C++ ones and their locales stay out of the executable: this is
     // its only file read line by line.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> maps(std::fopen("/proc/self/maps", "re"), &std::fclose);
+    const UniqueHandle<std::FILE, std::fclose> maps(std::fopen("/proc/self/maps", "re"));
     if (!maps)
         return std::nullopt;
     // getline grows its buffer to the longest line, so that a long path is never read as two lines.
