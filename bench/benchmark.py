@@ -59,8 +59,11 @@ def measure_windows(args):
         log("Start-up: %d runs of each program, alternating" % args.startups)
         with scenarios.config_home(SETTINGS_FILE) as home:
             with_settings = lambda: shown.program(world, [exe], {"XDG_CONFIG_HOME": home})
+            bare = lambda: shown.program(world, [os.path.join(args.bin, "minimal-window")],
+                                         {"XCOMPOSEFILE": "/dev/null"})
             startup = scenarios.startup_runs(
-                {"tuner": tuner, "tuner with settings": with_settings, "reference": reference}, args.startups, log)
+                {"tuner": tuner, "tuner with settings": with_settings, "reference": reference,
+                 "reference without compose table": bare}, args.startups, log)
 
         sessions, ref_sessions = [], []
         if args.only == "startup":

@@ -1,5 +1,7 @@
 """Rows for start-up, memory, CPU and threads, from the runs in scenarios.py."""
 
+import locale
+
 from harness.procfs import TICKS_PER_SECOND
 from .report import Row, verdict
 from .units import median, mib, ms
@@ -25,6 +27,8 @@ def startup_rows(startup, rows, notes):
                      "equal temperament and hold (no value at its default), which it reads and applies before its "
                      "window shows; its starts interleaved with those of the tuner without one and the reference"
                      % SETTINGS_A4, rows)
+    if "reference without compose table" in startup:
+        _bare_startup_row(startup, rows)
     t, r = startup["tuner"], startup["reference"]
     t_paint, r_paint = median(t["paint"]), median(r["paint"])
     notes.append("Start-up, mapped only: tuner %s, reference %s; painted: tuner %s (range %s to %s), reference %s "
@@ -61,6 +65,22 @@ def _startup_row(startup, key, measure, detail, rows):
                     "painted (/proc/PID/schedstat), because on a loaded machine the wall-clock ratio swings "
                     "with other processes while the CPU ratio stays put%s"
                     % (len(startup[key]["paint"]), detail)))
+
+
+def _bare_startup_row(startup, rows):
+    """The tuner leaves the locale's compose table unread while it opens the display; this row
+    sets it beside a bare window that skips the table in the same way, so that what is left is
+    the tuner's own work."""
+    t = startup["tuner"]
+    r = startup["reference without compose table"]
+    t_paint, r_paint = median(t["paint"]), median(r["paint"])
+    rows.append(Row("Start-up beside a bare window that skips the compose table too", ms(t_paint), ms(r_paint),
+                    "%.2f x (on a CPU: %.2f x)" % (t_paint / r_paint, median(t["cpu"]) / median(r["cpu"])),
+                    "none", "info",
+                    "timed as in the row \"Start-up to window shown\", the same starts of the tuner; the reference "
+                    "is bench/MinimalWindow.cpp started with XCOMPOSEFILE=/dev/null, which points its text entry "
+                    "at an empty table of compose sequences as the tuner does for itself; in the locale %s, its "
+                    "starts interleaved with the others" % locale.setlocale(locale.LC_CTYPE, "")))
 
 
 def _memory_row(measure, hwm, ref_hwm, how, rows):

@@ -3,6 +3,7 @@
 #include "core/ExecutableFile.h"
 #include "core/LoopTimers.h"
 #include "core/SysUtils.h"
+#include "forms/ComposeTableSkip.h"
 #include "forms/DisplayLoss.h"
 #include "forms/ErrorBox.h"
 #include "forms/FormWindow.h"
@@ -99,7 +100,12 @@ void TApplication::InitializeVideo()
     // Windows: the window takes the executable's own icon by its resource id, which also
     // works from a folder deeper than SDL's search by file name reaches.
     SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    int started;
+    {
+        const ComposeTableSkip noComposeTable;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0)
         throw EPlatformError(String(std::string("Cannot open the display: ") + SDL_GetError()));
     // With no display reachable SDL falls back on drivers that show nothing; a window there
     // would wait unseen, forever, for a click. They are for whoever asks for them by name.
