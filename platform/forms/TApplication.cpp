@@ -115,6 +115,10 @@ void TApplication::InitializeVideo()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw EPlatformError("Cannot open the display: no X11 or Wayland display is reachable");
     }
+    // SDL starts with text entry on. The program takes no typed text, and with text entry on
+    // an input method such as a Chinese one on IBus or Fcitx is handed every key first, and
+    // may take G, D, A or E as the start of a word instead of letting it play its string.
+    SDL_StopTextInput();
     DisplayLoss::EndProgramWhenLost();
     g_videoStarted = true;
 }

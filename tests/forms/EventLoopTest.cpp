@@ -128,6 +128,13 @@ int WidthFor(const String& text)
 
 } // namespace
 
+// With text entry on, an input method would be handed the letter keys before the form.
+TEST_F(EventLoop, TheDisplayOpensWithTextEntryOff)
+{
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    EXPECT_EQ(SDL_EventState(SDL_TEXTINPUT, SDL_QUERY), SDL_DISABLE);
+}
+
 TEST_F(EventLoop, AnErrorFromAHandlerIsReportedByItsKindAndTheLoopRunsOn)
 {
     const String title = Application->Title;
