@@ -11,6 +11,8 @@ constexpr const char* kEmptyTable = "/dev/null";
 
 } // namespace
 
+// Changing the environment is safe only while no other thread may read it; the display opens
+// before the program starts any thread of its own.
 ComposeTableSkip::ComposeTableSkip()
 {
     if (const char* value = std::getenv(kVariable)) {

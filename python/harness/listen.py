@@ -100,12 +100,13 @@ def between_dropouts(capture, tone, shortest=0.25):
     return Tone(tone.start, tone.end, steady[0].freq, tone.peak_dbfs), gaps
 
 
-def cut_near(capture, near_s, window_s=0.1, drop_db=20.0):
+def cut_near(capture, near_s, window_s=0.1, drop_db=20.0, under_ms=40):
     """When the sound near near_s (a tone's start as heard() finds it, to within its frames)
-    falls drop_db below its peak of 10 to 30 ms before and stays at least 6 dB under it for 20 ms:
-    the old tone's fade under the new one's soft attack, placed to a millisecond. A dropout inside
-    the old tone, which comes back to its level at once, is not taken for it. None when the sound
-    does not fall so far."""
+    falls drop_db below its peak of 10 to 30 ms before and stays at least 6 dB under it for
+    under_ms: the old tone's fade under the new one's soft attack, placed to a millisecond. A
+    dropout inside the old tone, which comes back to its level within that time, is not taken for
+    it; the new tone's attack takes longer than that to reach half the old tone's level. None when
+    the sound does not fall so far."""
     x = capture.samples
     ms = capture.rate // 1000
 
@@ -114,7 +115,7 @@ def cut_near(capture, near_s, window_s=0.1, drop_db=20.0):
 
     for i in range(max(30, int((near_s - window_s) * 1000)), int((near_s + window_s) * 1000)):
         before = peak(i - 30, i - 10)
-        if peak(i, i + 3) < before * 10 ** (-drop_db / 20) and peak(i + 3, i + 20) < before / 2:
+        if peak(i, i + 3) < before * 10 ** (-drop_db / 20) and peak(i + 3, i + under_ms) < before / 2:
             return i / 1000.0
     return None
 

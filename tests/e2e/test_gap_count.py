@@ -198,6 +198,24 @@ class RecurringTest(unittest.TestCase):
                 self.assertEqual(listen.recurring(found), recurs)
 
 
+class CutNearTest(unittest.TestCase):
+    """A cut is found where the old tone fades under the new one's attack, even with a dropout
+    of the sound driver's just before it, which the old tone comes back from at its own level."""
+
+    def test_a_dropout_before_the_cut_is_not_taken_for_it(self):
+        # A plays from 0 s and is cut at 1 s with a 3 ms fade; D's attack follows at once.
+        played = recording([("A", 1.0, 0.003), ("D", 0.5, 0)])
+        for label, dropout_ms, at in (
+                ("no dropout", 0, 0.95),
+                ("a dropout of 5 ms", 5, 0.95),
+                ("a dropout of 25 ms, 50 ms before the cut, as Wine's driver left one", 25, 0.925),
+                ("a dropout of 35 ms", 35, 0.94),
+        ):
+            with self.subTest(label):
+                cap = with_samples(played, at, [0] * round(dropout_ms * RATE / 1000))
+                self.assertAlmostEqual(listen.cut_near(cap, 1.0), 1.0, delta=0.003)
+
+
 class ServersOwnTest(unittest.TestCase):
     """A gap is put down to PipeWire only where its own log has a missed cycle there."""
 
