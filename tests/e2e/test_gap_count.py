@@ -208,7 +208,7 @@ class CutNearTest(unittest.TestCase):
         for label, dropout_ms, at in (
                 ("no dropout", 0, 0.95),
                 ("a dropout of 5 ms", 5, 0.95),
-                ("a dropout of 25 ms, 50 ms before the cut, as Wine's driver left one", 25, 0.925),
+                ("a dropout of 25 ms ending 50 ms before the cut, as Wine's driver left one", 25, 0.925),
                 ("a dropout of 35 ms", 35, 0.94),
         ):
             with self.subTest(label):
